@@ -1,0 +1,56 @@
+// Runs a built program the way a shell or script would, and captures what
+// it does: standard output, standard error and how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+    std::vector<std::string> args;   // arguments after argument 0
+    std::string argv0;               // argument 0; empty: the program's path
+    // Environment changes over the test's own environment: "NAME=value"
+    // sets a variable, a bare "NAME" removes it.
+    std::vector<std::string> env;
+    std::string cwd;                 // empty: the test's working directory
+    std::string input;               // fed to standard input, then closed
+    bool pty = false;                // standard input and output on a pseudo-terminal
+    bool unprivileged = false;       // when run as root, drop to uid/gid 65534
+    int timeout = 60;                // seconds before the program is killed
+};
+
+struct RunResult {
+    int status = -1;     // exit status, or 128 + signal number
+    bool signaled = false;
+    bool timedout = false;
+    std::string out;     // standard output (the terminal's output in pty mode)
+    std::string err;     // standard error
+};
+
+// Path of a program of the suite in the build's bin directory.
+std::string binpath(const std::string& name);
+
+// Runs `program` (a path) and waits for it. Fails the current test when a
+// sanitizer report shows up on standard error or the program times out.
+RunResult run(const std::string& program, const RunOptions& opts = {});
+
+// Shorthand: run the suite's program `name` with these arguments.
+RunResult runbin(const std::string& name, const std::vector<std::string>& args,
+                 RunOptions opts = {});
+
+// A fresh directory, removed with its contents when the value goes away.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void writefile(const std::string& path, const std::string& bytes);
+void writefile(const std::string& path, const std::vector<unsigned char>& bytes);
+std::string readfile(const std::string& path);
+bool fileexists(const std::string& path);
+
+// The real-file corpus beside the project, or "" when it is not there.
+std::string corpusdir();
