@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -162,7 +163,9 @@ RunResult run(const std::string& program, const RunOptions& opts)
     if (outfd != master) close(outfd);
     close(errfd);
     int ws = 0;
-    waitpid(pid, &ws, 0);
+    rusage usage{};
+    wait4(pid, &ws, 0, &usage);
+    r.maxrss = long(usage.ru_maxrss) * 1024;
     if (master >= 0) close(master);
     if (WIFEXITED(ws)) {
         r.status = WEXITSTATUS(ws);

@@ -24,6 +24,7 @@ struct RunResult {
     bool timedout = false;
     std::string out;     // standard output (the terminal's output in pty mode)
     std::string err;     // standard error
+    long maxrss = 0;     // peak resident memory, in bytes
 };
 
 // Path of a program of the suite in the build's bin directory.
