@@ -1,0 +1,676 @@
+// The DVI interpreter of textpage: checks both ends of the file, walks the
+// pages, carries out the selected ones on a grid of character cells and
+// writes each page as text lines.
+#include "textpage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+unsigned char pageswitchon;
+unsigned char sequenceon;
+unsigned char noffd;
+unsigned char scascii;
+int32_t opcode;
+
+static int32_t maxpagewidth;   // u of the postamble: the widest page
+static int32_t charwidth;      // width of one character cell, in the file's units
+static int32_t stackmax;       // s of the postamble: the depth of the position stack
+static int32_t pagecounter;    // sequential number of the current page, from 1
+static int32_t pagenr;         // c0 of the current bop, TeX's page number
+static int32_t backpointer;    // p of the current bop; -1 on the file's first page
+static int symbolfont;         // 1 while the current font is a symbol font
+
+// The DVI registers; w and x hold distances already rounded to whole cells.
+static int32_t h, v, w, x, y, z;
+
+struct stackentry {
+    int32_t h, v, w, x, y, z;
+};
+static std::vector<stackentry> stack;
+static int32_t sptr;           // entries of `stack` in use
+
+// Vertical distances in the file's units: half a line decides whether a
+// character stays on the current line; a line's height separates lines.
+constexpr int32_t HALFLINE = 225000;
+constexpr int32_t LINE = 450000;
+constexpr int32_t RULEROW = 495000;   // rise from one rule row to the next
+
+// Registers wrap around like the 32-bit numbers of the format.
+static int32_t plus(int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_t(uint64_t(b))); }
+
+// ---- Reading the file ----------------------------------------------------
+
+// One window of the file in memory; every read checks it against the end.
+static unsigned char inbuf[1 << 16];
+static int64_t bufstart;       // file offset of inbuf[0]
+static int64_t buflen;         // bytes valid in inbuf
+static int64_t filepos;        // offset of the next byte to read
+static int64_t dvisize;        // the file's size, taken once
+
+static void loadbuffer(int64_t from)
+{
+    bufstart = from;
+    buflen = 0;
+    if (from < 0 || from >= dvisize || fseeko(DVIfile, from, SEEK_SET) != 0) return;
+    size_t want = size_t(std::min<int64_t>(sizeof inbuf, dvisize - from));
+    buflen = int64_t(std::fread(inbuf, 1, want, DVIfile));
+}
+
+// The byte at filepos, advancing it; EOF at the end of the file.
+static int readbyte()
+{
+    int64_t i = filepos - bufstart;
+    if (i < 0 || i >= buflen) {
+        if (filepos < 0 || filepos >= dvisize) return EOF;
+        loadbuffer(filepos);
+        i = 0;
+        if (buflen == 0) return EOF;
+    }
+    ++filepos;
+    return inbuf[i];
+}
+
+// A byte that must be there: the file may not end inside a command.
+static uint32_t needbyte()
+{
+    int c = readbyte();
+    if (c == EOF) errorexit(E_EOF);
+    return uint32_t(c);
+}
+
+static void skip(int64_t n)
+{
+    filepos += n;
+    if (filepos > dvisize) errorexit(E_EOF);
+}
+
+// Unsigned big-endian number of n bytes, wrapped into 32 bits.
+static int32_t num(int n)
+{
+    uint32_t r = 0;
+    for (int i = 0; i < n; ++i) r = r << 8 | needbyte();
+    return int32_t(r);
+}
+
+// Signed (two's complement) big-endian number of n bytes.
+static int32_t snum(int n)
+{
+    if (n == 0) return 0;
+    uint32_t r = needbyte();
+    if (r >= 128) r |= 0xffffff00u;
+    for (int i = 1; i < n; ++i) r = r << 8 | needbyte();
+    return int32_t(r);
+}
+
+// ---- The DVI commands ----------------------------------------------------
+
+enum cmdgroup : unsigned char {
+    SETCHAR, SET, SETRULE, PUT, PUTRULE, NOP, BOP, EOP, PUSH, POP,
+    RIGHT, W0, W, X0, X, DOWN, Y0, Y, Z0, Z,
+    FNTNUM, FNT, XXX, FNTDEF, PRE, POST, POSTPOST, UNDEFINED
+};
+
+struct dvicommand {
+    cmdgroup group;
+    unsigned char width;   // bytes of the first parameter
+};
+
+static constexpr std::array<dvicommand, 256> makecommands()
+{
+    std::array<dvicommand, 256> t{};
+    auto group = [&](int first, int count, cmdgroup g, int width) {
+        for (int i = 0; i < count; ++i)
+            t[size_t(first + i)] = {g, static_cast<unsigned char>(width ? width + i : 0)};
+    };
+    group(0, 128, SETCHAR, 0);
+    group(128, 4, SET, 1);
+    t[132] = {SETRULE, 4};
+    group(133, 4, PUT, 1);
+    t[137] = {PUTRULE, 4};
+    t[138] = {NOP, 0};
+    t[139] = {BOP, 0};
+    t[140] = {EOP, 0};
+    t[141] = {PUSH, 0};
+    t[142] = {POP, 0};
+    group(143, 4, RIGHT, 1);
+    t[147] = {W0, 0};
+    group(148, 4, W, 1);
+    t[152] = {X0, 0};
+    group(153, 4, X, 1);
+    group(157, 4, DOWN, 1);
+    t[161] = {Y0, 0};
+    group(162, 4, Y, 1);
+    t[166] = {Z0, 0};
+    group(167, 4, Z, 1);
+    group(171, 64, FNTNUM, 0);
+    group(235, 4, FNT, 1);
+    group(239, 4, XXX, 1);
+    group(243, 4, FNTDEF, 1);
+    t[247] = {PRE, 0};
+    t[248] = {POST, 0};
+    t[249] = {POSTPOST, 0};
+    group(250, 6, UNDEFINED, 0);
+    return t;
+}
+static constexpr std::array<dvicommand, 256> dvicommands = makecommands();
+
+// A command that cannot stand inside a page.
+[[noreturn]] static void badcommand()
+{
+    switch (dvicommands[size_t(opcode)].group) {
+    case BOP: errorexit(13);
+    case PRE: errorexit(12);
+    case POST: errorexit(14);
+    case POSTPOST: errorexit(15);
+    default: errorexit(1);
+    }
+}
+
+// ---- Fonts ---------------------------------------------------------------
+
+struct font_entry {
+    int32_t number;
+    font_entry* next;
+    std::string name;   // area and name run together
+    bool symbol;        // the name holds "sy": a symbol font
+};
+static font_entry* fonts;
+static std::unordered_map<int32_t, font_entry*> fontindex;   // the same entries by number
+
+static void fontdef(int width)
+{
+    int32_t k = num(width);
+    skip(12);   // checksum, scale, design size
+    int length = num(1);
+    length += num(1);
+    std::string name;
+    for (int i = 0; i < length; ++i) name += char(needbyte());
+    font_entry*& entry = fontindex[k];
+    if (!entry) {
+        entry = new font_entry{k, fonts, "", false};
+        fonts = entry;
+    }
+    entry->name = std::move(name);
+    // The name is a C string to the format's users: it ends at a NUL.
+    entry->symbol = std::strstr(entry->name.c_str(), "sy") != nullptr;
+}
+
+static void setfont(int32_t k)
+{
+    auto found = fontindex.find(k);
+    symbolfont = found != fontindex.end() && found->second->symbol;
+}
+
+// ---- The text page buffer ------------------------------------------------
+
+constexpr int MINCOL = -50;   // text left of the DVI origin
+constexpr int MAXCOL = 152;   // the overflow column
+constexpr int NOCOL = -51;
+
+struct textline {
+    int32_t vv;           // the v at which the line was made
+    int32_t lastcolumn;   // rightmost column holding a character, NOCOL when none
+    textline* prev;
+    textline* next;
+    unsigned char text[MAXCOL - MINCOL + 2];   // columns MINCOL..MAXCOL and a NUL
+    unsigned char& cell(int col) { return text[col - MINCOL]; }
+};
+
+static textline* firstline;
+static textline* lastline;
+static textline* currentline;
+static int32_t firstcolumn;                      // leftmost column used on the page
+static std::map<int32_t, textline*> lineindex;   // the page's lines by vv, for findline
+static int placedcolumn;                         // where outchar put its last character
+
+static textline* getline()
+{
+    textline* line = new textline;
+    line->lastcolumn = NOCOL;
+    line->prev = line->next = nullptr;
+    std::memset(line->text, ' ', MAXCOL - MINCOL + 1);
+    line->text[MAXCOL - MINCOL + 1] = 0;
+    return line;
+}
+
+static textline* newline(textline* above, textline* below)
+{
+    textline* line = getline();
+    line->vv = v;
+    line->prev = above;
+    line->next = below;
+    if (above) above->next = line; else firstline = line;
+    if (below) below->prev = line; else lastline = line;
+    lineindex.emplace(v, line);
+    return line;
+}
+
+static textline* findline()
+{
+    if (v <= firstline->vv)
+        return int64_t(firstline->vv) - v > LINE ? newline(nullptr, firstline) : firstline;
+    if (v >= lastline->vv)
+        return int64_t(v) - lastline->vv > LINE ? newline(lastline, nullptr) : lastline;
+    textline* below = lineindex.upper_bound(v)->second;
+    textline* above = below->prev;
+    int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
+    if (up >= LINE && down >= LINE) return newline(above, below);
+    return up < down ? above : below;
+}
+
+static int column(int32_t hh)
+{
+    int32_t col = hh / charwidth;
+    return col > MAXCOL ? MAXCOL : col < MINCOL ? MINCOL : int(col);
+}
+
+// With -s, a letter a, A, o or O within two columns of a dieresis (shown as
+// a double quote) or a ring accent (code 23) merges with it.
+static int nationalchar(int ch, unsigned char mark)
+{
+    static const char dieresis[] = "{[|\\", ring[] = "}]oO";
+    int i = ch == 'a' ? 0 : ch == 'A' ? 1 : ch == 'o' ? 2 : 3;
+    return mark == '"' ? dieresis[i] : ring[i];
+}
+
+// Places one character at (h, v); returns the cells by which h moved.
+static int outchar(int ch)
+{
+    if (std::abs(int64_t(v) - currentline->vv) > HALFLINE) currentline = findline();
+    textline* line = currentline;
+    int col = column(h);
+    int moved = 0;
+    bool merged = false;
+    if (scascii && (ch == 'a' || ch == 'A' || ch == 'o' || ch == 'O')) {
+        for (int c = std::min(col + 2, MAXCOL); c >= std::max(col - 2, MINCOL); --c) {
+            unsigned char mark = line->cell(c);
+            if (mark == '"' || mark == 23) {
+                col = c;
+                ch = nationalchar(ch, mark);
+                merged = true;
+                break;
+            }
+        }
+    }
+    if (!merged && line->cell(col) != ' ') {
+        // Step right to the next blank cell, or to the overflow column.
+        auto* at = &line->cell(col);
+        auto* blank = static_cast<unsigned char*>(std::memchr(at, ' ', size_t(MAXCOL - col)));
+        int newcol = blank ? col + int(blank - at) : MAXCOL;
+        moved = newcol - col;
+        h = plus(h, int64_t(moved) * charwidth);
+        col = newcol;
+    }
+    if ((ch < 32 || ch == 127) && !(scascii && ch == 23)) return moved;
+    line->cell(col) = col == MAXCOL ? '@' : static_cast<unsigned char>(ch);
+    if (col > line->lastcolumn) line->lastcolumn = col;
+    if (col < firstcolumn) firstcolumn = col;
+    h = plus(h, charwidth);
+    placedcolumn = col;
+    return moved + 1;
+}
+
+// The text of each code of TeX's text fonts and symbol fonts; codes not
+// named stand for themselves.
+static std::array<std::string, 128> normtable, symtable;
+
+static void maketables()
+{
+    for (int c = 0; c < 128; ++c) normtable[size_t(c)] = symtable[size_t(c)] = std::string(1, char(c));
+    const std::pair<int, const char*> norm[] = {
+        {11, "ff"}, {12, "fi"}, {13, "fl"}, {14, "ffi"}, {15, "ffl"}, {16, "i"}, {17, "j"},
+        {25, "ss"}, {26, "ae"}, {27, "oe"}, {28, scascii ? "|" : "o"}, {29, "AE"}, {30, "OE"},
+        {31, scascii ? "\\" : "O"}, {92, "\""}, {123, "-"}, {124, "_"}, {125, "\""},
+        {126, "\""}, {127, "\""}};
+    const std::pair<int, const char*> sym[] = {
+        {0, "-"}, {1, "."}, {2, "x"}, {3, "*"}, {13, "O"}, {14, "O"}, {15, "o"}, {24, "~"},
+        {102, "{"}, {103, "}"}, {104, "<"}, {105, ">"}, {106, "|"}, {110, "\\"}};
+    for (auto [code, text] : norm) normtable[size_t(code)] = text;
+    for (auto [code, text] : sym) symtable[size_t(code)] = text;
+}
+
+static void dochar(int code)
+{
+    for (char c : (symbolfont ? symtable : normtable)[size_t(code)]) outchar(static_cast<unsigned char>(c));
+}
+
+static void setchar(uint32_t) { outchar('#'); }
+
+static void putcharacter(uint32_t code)
+{
+    int32_t saveh = h;
+    if (code > 127)
+        setchar(code);
+    else
+        outchar(int(code));
+    h = saveh;
+}
+
+// ---- Page interpretation -------------------------------------------------
+
+// Moves h by whole cells: a quarter cell or less is dropped, more moves at
+// least one cell. Returns the distance moved.
+static int32_t horizontalmove(int32_t d)
+{
+    int64_t cw = charwidth;
+    if (std::abs(int64_t(d)) <= cw / 4) return 0;
+    int64_t t = 3 * cw / 4;
+    int64_t n = d > 0 ? (d + t) / cw : (d - t) / cw;
+    h = plus(h, n * cw);
+    return plus(0, n * cw);
+}
+
+// The rest of a rule row once a character of it landed in the overflow
+// column: every later one lands there too, since the cells up to it are
+// full, so only h moves on. Counted instead of placed, as a row may be
+// millions of cells wide.
+static void finishrow(int64_t remaining)
+{
+    int64_t cw = charwidth, hh = h;
+    while (remaining > 0) {
+        int64_t col = hh / cw;
+        int64_t step;
+        if (col >= MAXCOL) {
+            step = (remaining + cw - 1) / cw * cw;
+        } else if (col < MINCOL) {
+            // Each character starts at the leftmost column and walks the whole row.
+            int64_t per = (MAXCOL - MINCOL + 1) * cw;
+            int64_t times = std::min((remaining + per - 1) / per, ((MINCOL - 1) * cw - hh) / per + 1);
+            step = times * per;
+        } else {
+            step = (MAXCOL - col + 1) * cw;
+        }
+        hh += step;
+        remaining -= step;
+    }
+    h = plus(0, hh);
+}
+
+static void rulerow(int32_t width, int ch)
+{
+    int64_t remaining = width;
+    while (remaining > 0) {
+        remaining -= int64_t(outchar(ch)) * charwidth;
+        if (placedcolumn == MAXCOL && remaining > 0) {
+            finishrow(remaining);
+            return;
+        }
+    }
+}
+
+// Draws the bottom row of a rule at v and, for a tall rule, the rows above
+// it; leaves h at the end of the bottom row.
+static void ruleaux(int32_t width, int32_t height, int ch)
+{
+    int32_t start = h;
+    rulerow(width, ch);
+    int32_t end = h;
+    while ((height -= LINE) > LINE) {
+        h = start;
+        v = plus(v, -RULEROW);
+        rulerow(width, ch);
+    }
+    h = end;
+}
+
+static void rule(int moving, int32_t width, int32_t height)
+{
+    int32_t saveh = h;
+    if (height <= 0 || width <= 0) {
+        h = plus(h, width);
+    } else {
+        int32_t savev = v;
+        int ch = height / width > 0 ? '|' : height > HALFLINE ? '=' : '_';
+        ruleaux(width, height, ch);
+        v = savev;
+    }
+    if (!moving) h = saveh;
+}
+
+static void initpage()
+{
+    h = v = w = x = y = z = 0;
+    sptr = 0;
+    lineindex.clear();
+    currentline = newline(nullptr, nullptr);
+    firstcolumn = MAXCOL;
+    bool first = pageswitchon ? (sequenceon ? pagecounter : pagenr) == firstpage->page
+                              : backpointer == -1;
+    if (!first) std::fputs(noffd ? "^L\n" : "\f", output);
+}
+
+static void dopage()
+{
+    for (;;) {
+        opcode = int32_t(needbyte());
+        if (opcode < 128) {
+            dochar(opcode);
+            continue;
+        }
+        int width = dvicommands[size_t(opcode)].width;
+        switch (dvicommands[size_t(opcode)].group) {
+        case SET: setchar(uint32_t(num(width))); break;
+        case PUT: putcharacter(uint32_t(num(width))); break;
+        case SETRULE:
+        case PUTRULE: {
+            int32_t a = snum(4);
+            int32_t b = snum(4);
+            rule(opcode == 132, b, a);
+            break;
+        }
+        case NOP: break;
+        case EOP: return;
+        case PUSH:
+            if (sptr >= stackmax) errorexit(2);
+            stack[size_t(sptr++)] = {h, v, w, x, y, z};
+            break;
+        case POP: {
+            if (sptr == 0) errorexit(3);
+            const stackentry& s = stack[size_t(--sptr)];
+            h = s.h, v = s.v, w = s.w, x = s.x, y = s.y, z = s.z;
+            break;
+        }
+        case RIGHT: horizontalmove(snum(width)); break;
+        case W0: h = plus(h, w); break;
+        case W: w = horizontalmove(snum(width)); break;
+        case X0: h = plus(h, x); break;
+        case X: x = horizontalmove(snum(width)); break;
+        case DOWN: v = plus(v, snum(width)); break;
+        case Y0: v = plus(v, y); break;
+        case Y: y = snum(width); v = plus(v, y); break;
+        case Z0: v = plus(v, z); break;
+        case Z: z = snum(width); v = plus(v, z); break;
+        case FNTNUM: setfont(opcode - 171); break;
+        case FNT: setfont(num(width)); break;
+        case XXX: skip(uint32_t(num(width))); break;
+        case FNTDEF: fontdef(width); break;
+        default: badcommand();
+        }
+    }
+}
+
+// ---- Writing the page ----------------------------------------------------
+
+static std::string pagetext;   // one page's text, written at once
+
+static void printpage()
+{
+    if (sptr != 0) std::fputs("textpage: warning - stack not empty at eop.\n", stderr);
+    pagetext.clear();
+    for (textline* line = firstline; line; line = line->next) {
+        if (line != firstline) {
+            int64_t gap = (int64_t(line->vv) - line->prev->vv) / LINE - 1;
+            pagetext.append(size_t(std::clamp<int64_t>(gap, 0, 3)), '\n');
+        }
+        int position = 1;
+        for (int col = firstcolumn; col <= line->lastcolumn; ++col) {
+            unsigned char c = line->cell(col);
+            if (c >= 32) pagetext += char(c);
+            if (position > ttywidth - 2 && line->lastcolumn > col + 1) {
+                pagetext += "*\n *";
+                position = 3;
+            } else {
+                ++position;
+            }
+        }
+        pagetext += '\n';
+    }
+    std::fwrite(pagetext.data(), 1, pagetext.size(), output);
+    for (textline* line = firstline; line;) {
+        textline* next = line->next;
+        delete line;
+        line = next;
+    }
+    firstline = lastline = currentline = nullptr;
+    lineindex.clear();
+}
+
+// ---- The file's structure and the walk over its pages --------------------
+
+// The byte at pos for a scan that runs backwards: the window is loaded to
+// end at pos.
+static int byteat(int64_t pos)
+{
+    if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(sizeof inbuf) + 1));
+    if (pos < bufstart || pos >= bufstart + buflen) return EOF;
+    return inbuf[pos - bufstart];
+}
+
+static void postamble()
+{
+    struct stat st;
+    dvisize = fstat(fileno(DVIfile), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    int64_t pos = dvisize - 1, count = 0;
+    for (; pos >= 0; --pos, ++count) {
+        opcode = byteat(pos);
+        if (opcode != 223) break;
+    }
+    if (pos < 0 || opcode == EOF) errorexit(16);
+    if (count < 4) {
+        foo = int32_t(count);
+        errorexit(8);
+    }
+    if (opcode != 2) errorexit(6);
+    if (pos < 4) errorexit(16);
+    filepos = pos - 4;
+    int32_t q = snum(4);
+    filepos = q;
+    if (q < 0 || readbyte() != 248) errorexit(16);
+    skip(20);   // p, num, den, mag, l
+    maxpagewidth = snum(4);
+    charwidth = int32_t(maxpagewidth / (int64_t(ttywidth) + espace));
+    stackmax = num(2);
+    try {
+        stack.resize(size_t(stackmax));
+    } catch (const std::bad_alloc&) {
+        errorexit(4);
+    }
+}
+
+static int skipnops()
+{
+    int c;
+    do c = readbyte(); while (c == 138);
+    return c;
+}
+
+static void preamble()
+{
+    filepos = 0;
+    opcode = skipnops();
+    if (opcode != 247) errorexit(9);
+    opcode = num(1);
+    if (opcode != 2) errorexit(6);
+    skip(12);   // num, den, mag
+    skip(num(1));
+}
+
+static bool atlistend() { return currentpage == lastpage; }
+
+static void nextentry()
+{
+    currentpage = currentpage->next;
+    currentnumber = currentpage->page;
+}
+
+// Whether page n is selected. The cursor only moves forward, following the
+// numbers in the order the pages come: positive ones are passed while
+// smaller than n, negative ones while greater.
+static bool inlist(int32_t n)
+{
+    while (!atlistend() && currentnumber < 0 && currentnumber > n && !currentpage->openrange) {
+        // Within a downward run the first number not above n is n itself.
+        if (currentpage->last <= n)
+            currentnumber = n;
+        else
+            nextentry();
+    }
+    // A range from a negative to a positive number covers page 0 too.
+    if (!atlistend() && currentpage->openrange && n >= 0) nextentry();
+    if (!atlistend() && currentpage->openrange && currentnumber > n) return true;
+    if (!atlistend() && currentnumber == n) return true;
+    if (n <= 0) return false;
+    while (!atlistend() && currentnumber < n) {
+        bool upward = currentpage->last > currentpage->page;
+        if (upward && currentpage->last >= n)
+            currentnumber = n;
+        else
+            nextentry();
+    }
+    return !atlistend() && currentnumber == n;
+}
+
+static void skippage()
+{
+    for (;;) {
+        opcode = int32_t(needbyte());
+        const dvicommand& c = dvicommands[size_t(opcode)];
+        switch (c.group) {
+        case SETCHAR: case NOP: case PUSH: case POP: case W0: case X0: case Y0: case Z0: case FNTNUM:
+            break;
+        case SET: case PUT: case RIGHT: case W: case X: case DOWN: case Y: case Z: case FNT:
+            skip(c.width);
+            break;
+        case SETRULE: case PUTRULE: skip(8); break;
+        case XXX: skip(uint32_t(num(c.width))); break;
+        case FNTDEF: fontdef(c.width); break;
+        case EOP: return;
+        default: badcommand();
+        }
+    }
+}
+
+static void walkpages()
+{
+    pagecounter = 0;
+    for (;;) {
+        opcode = skipnops();
+        if (opcode == 248) return;
+        if (opcode != 139) errorexit(10);
+        ++pagecounter;
+        pagenr = snum(4);
+        skip(36);   // c1 to c9
+        backpointer = snum(4);
+        if (!pageswitchon || inlist(sequenceon ? pagecounter : pagenr)) {
+            if (charwidth <= 0) errorexit(E_CELLWIDTH);
+            initpage();
+            dopage();
+            printpage();
+        } else {
+            skippage();
+        }
+    }
+}
+
+void dvimain()
+{
+    maketables();
+    postamble();
+    preamble();
+    walkpages();
+}

@@ -1,0 +1,379 @@
+// textpage: writes the pages of a DVI file as plain text lines, for a
+// terminal, a file or a pager. This module reads the options, opens the
+// files and the pager, and ends the program on errors; dvistuff.cpp does
+// the reading of the DVI file and the text output.
+#include "textpage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static std::string progname;         // the name as invoked, at the head of messages
+static int Argc;                     // command-line words not yet consumed
+static char** Argv;                  // the word last consumed
+static std::string DVIfilename;      // with ".dvi" appended when needed
+FILE* DVIfile;
+static unsigned char outputtofile;   // -o given
+std::string OUTfilename;
+FILE* output;
+static bool outputmade;              // this run created or truncated the -o file, a plain file
+static unsigned char pager;          // pipe the text through `path`
+static std::string path;             // the pager command
+static char optch;                   // the option letter at hand, shown in option messages
+int32_t ttywidth;
+int32_t espace;
+pagelistentry* firstpage;
+pagelistentry* lastpage;
+pagelistentry* currentpage;
+int32_t currentnumber;
+int32_t foo;
+
+static const char optionletters[] = "wepPousqlfF";
+static const char argumentletters[] = "wepPoF";
+
+static bool isoption(char c) { return c && std::strchr(optionletters, c); }
+static bool takesargument(char c) { return c && std::strchr(argumentletters, c); }
+
+[[noreturn]] static void usage(int code)
+{
+    static const char* const messages[] = {
+        nullptr,
+        "width arg out of range:16-132",
+        nullptr,
+        "numeric argument expected for option %c",
+        "garbage in argument for option %c",
+        "mal-formed list of pagenumbers",
+        "only one infile argument allowed",
+        "bad option %c",
+        "only one pagelist allowed",
+        "option argument expected for option %c",
+    };
+    if (code != 2) {
+        std::fprintf(stderr, "%s: ", progname.c_str());
+        if (code >= 1 && code <= 9)
+            std::fprintf(stderr, messages[code], optch);
+        else
+            std::fputs("unknown usage error", stderr);
+        std::fputc('\n', stderr);
+    }
+    std::fprintf(stderr, "Usage: %s [ options ] dvifile[.dvi]\n", progname.c_str());
+    std::fputs("Options are:\n"
+               " -ofile   Write output to file, else write to stdout.\n"
+               " -plist   Print pages whos TeX-page-number are in list.\n"
+               " -Plist   Print pages whos sequential number are in list.\n"
+               " -wn      Print the lines with width n characters, default 80.\n"
+               " -f       Try to pipe to a pager if output is a tty (default).\n"
+               " -q       Don't try to pipe to a pager.\n"
+               " -Fprog   Pipe output to pager prog.\n"
+               " -l       Write ''^L'' instead of formfeed between pages.\n"
+               " -u       National Swedish/Finnish characters printed as aaoAAO (default).\n"
+               " -s       National Swedish/Finnish characters printed as }{|][\\.\n",
+               stderr);
+    std::exit(code);
+}
+
+// Flushes the text written so far and, with a pager, waits for it: a pager
+// left running after the program ended would fight the shell for the terminal.
+static void closeoutput()
+{
+    if (!output) return;
+    FILE* f = output;
+    output = nullptr;
+    if (pager)
+        pclose(f);
+    else
+        std::fclose(f);
+}
+
+void errorexit(int code)
+{
+    static const char* const messages[] = {
+        nullptr,
+        "Illegal op-code found: %d\n",
+        "Stack overflow\n",
+        "Stack underflow\n",
+        "Cannot create dvi stack\n",
+        "Cannot allocate memory\n",
+        "Id-byte is not correct: %d\n ",
+        "Bad signature: %d (not 223)\n",
+        "%d signature bytes (min. 4)\n",
+        "Missing preamble\n",
+        "Missing beginning-of-page command\n",
+        "Missing post-post command\n",
+        "Preamble occured inside a page\n",
+        "BOP-command occured inside a page\n",
+        "Postamble occured before end-of-page\n",
+        "Postpost occured before post-command\n",
+        "Missing postamble\n",
+        "Character code out of range, 0..127\n",
+        "Cannot open dvifile\n",
+        "Cannot create outfile\n",
+        "Cannot create pipe to pager\n",
+        "Unexpected end of dvifile\n",
+        "Width of a character cell is not positive\n",
+        "Cannot write output\n",
+    };
+    std::fprintf(stderr, "%s: ", progname.c_str());
+    if (code >= 1 && code <= E_WRITE) {
+        int value = code == 7 || code == 8 ? foo : opcode;
+        std::fprintf(stderr, messages[code], value);
+    } else {
+        std::fputs("Unkown error code\n", stderr);
+    }
+    closeoutput();
+    if (outputtofile && outputmade) std::remove(OUTfilename.c_str());
+    std::exit(code);
+}
+
+// Reads an optionally signed decimal number at text[index]; 1 when there is
+// no digit. The sign is consumed even then. Overflow wraps, unchecked.
+static int getinteger(int32_t& dest, size_t& index, const std::string& text)
+{
+    bool negative = false;
+    if (index < text.size() && text[index] == '-') {
+        negative = true;
+        ++index;
+    }
+    if (index >= text.size() || text[index] < '0' || text[index] > '9') return 1;
+    uint32_t value = 0;
+    while (index < text.size() && text[index] >= '0' && text[index] <= '9')
+        value = value * 10 + uint32_t(text[index++] - '0');
+    dest = int32_t(negative ? 0u - value : value);
+    return 0;
+}
+
+// Appends the numbers from `from` to `to` (one step at a time towards `to`)
+// as one entry, writing into the blank entry at the end of the list.
+static void plcrun(int32_t from, int32_t to)
+{
+    lastpage->page = from;
+    lastpage->last = to;
+    currentpage = lastpage;
+    lastpage->next = new pagelistentry;
+    lastpage = lastpage->next;
+}
+
+static void plcnxt(int32_t number) { plcrun(number, number); }
+
+static void getpages(size_t index, const std::string& text)
+{
+    pageswitchon = 1;
+    firstpage = lastpage = currentpage = new pagelistentry;
+    int32_t number = 0;
+    if (getinteger(number, index, text)) usage(3);
+    plcnxt(number);
+    while (index < text.size() && (text[index] == ',' || text[index] == ':')) {
+        char separator = text[index++];
+        if (getinteger(number, index, text)) usage(3);
+        if (separator == ',') {
+            plcnxt(number);
+            continue;
+        }
+        int32_t start = currentpage->last;
+        if (start >= 0) {
+            if (number < start) usage(5);
+            if (number > start) plcrun(start + 1, number);
+        } else if (number > 0) {
+            // The start alone is marked; split it off a run that ends in it.
+            if (currentpage->page != start) {
+                currentpage->last = start + 1;
+                plcnxt(start);
+            }
+            currentpage->openrange = 1;
+            plcrun(0, number);
+        } else {
+            if (number >= start) usage(5);
+            plcrun(start - 1, number);
+        }
+    }
+    if (index < text.size() && text[index] != ' ') usage(4);
+    currentpage = firstpage;
+    currentnumber = firstpage->page;
+}
+
+// The next command-line word as the argument of the letter in optch.
+static std::string nextword()
+{
+    if (Argc <= 1) usage(9);
+    --Argc;
+    ++Argv;
+    return *Argv;
+}
+
+static void setwidth(int32_t& dest, size_t& index, const std::string& text)
+{
+    if (getinteger(dest, index, text)) usage(3);
+    if (index < text.size()) usage(4);
+}
+
+// Carries out the letter in optch and the letters that follow it in text.
+// A letter that takes an argument takes the rest of text, or the next
+// word when nothing of text is left.
+static void setoption(const std::string& text)
+{
+    size_t index = 0;
+    std::string word;
+    while (isoption(optch)) {
+        const std::string* arg = &text;
+        if (takesargument(optch) && index == text.size() && index > 0) {
+            word = nextword();
+            arg = &word;
+        }
+        size_t at = arg == &text ? index : 0;
+        switch (optch) {
+        case 'w': {
+            int32_t width = 0;
+            setwidth(width, at, *arg);
+            if (width < 16 || width > 132) usage(1);
+            ttywidth = width;
+            break;
+        }
+        case 'e':
+            setwidth(espace, at, *arg);
+            break;
+        case 'P':
+        case 'p':
+            if (pageswitchon) usage(8);
+            if (optch == 'P') sequenceon = 1;
+            getpages(at, *arg);
+            break;   // the list's first character ends the word
+        case 'o':
+            OUTfilename = arg->substr(at);
+            outputtofile = 1;
+            at = arg->size();
+            break;
+        case 'F':
+            path = arg->substr(at);
+            pager = 1;
+            at = arg->size();
+            break;
+        case 'f': pager = 1; break;
+        case 'q': pager = 0; break;
+        case 'l': noffd = 1; break;
+        case 's': scascii = 1; break;
+        case 'u': scascii = 0; break;
+        }
+        if (arg != &text) return;
+        index = at;
+        if (index >= text.size()) return;
+        optch = text[index++];
+    }
+}
+
+static void getenvoptions(const char* value)
+{
+    std::string text = value;
+    size_t i = 0;
+    auto skipblanks = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    skipblanks();
+    while (i < text.size()) {
+        optch = text[i++];
+        if (!isoption(optch)) usage(7);
+        if (takesargument(optch)) {
+            skipblanks();
+            if (i >= text.size()) usage(9);
+            size_t end = text.find(' ', i);
+            if (end == std::string::npos) end = text.size();
+            setoption(text.substr(i, end - i));
+            i = end;
+        } else {
+            setoption("");
+        }
+        skipblanks();
+    }
+}
+
+static bool readable_file(const std::string& name)
+{
+    struct stat st;
+    return access(name.c_str(), R_OK) == 0 && stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+static void getfname(const std::string& name)
+{
+    if (name.empty()) usage(2);
+    DVIfilename = name;
+    if (!readable_file(DVIfilename)) DVIfilename += ".dvi";
+}
+
+static void getargs()
+{
+    if (Argc <= 1) usage(2);
+    pageswitchon = sequenceon = outputtofile = noffd = scascii = 0;
+    pager = 1;
+    ttywidth = 80;
+    espace = 0;
+    const char* pagerenv = std::getenv("PAGER");
+    path = pagerenv ? pagerenv : "more";
+    if (const char* options = std::getenv("TEXTPAGE")) getenvoptions(options);
+
+    bool havename = false;
+    while (Argc > 1) {
+        --Argc;
+        ++Argv;
+        std::string word = *Argv;
+        if (word[0] != '-') {
+            if (havename) usage(6);
+            getfname(word);
+            havename = true;
+            continue;
+        }
+        optch = word.size() > 1 ? word[1] : '\0';
+        if (!isoption(optch)) usage(7);
+        std::string rest = word.substr(word.size() > 1 ? 2 : 1);
+        if (takesargument(optch) && rest.empty()) rest = nextword();
+        setoption(rest);
+    }
+    if (!havename) usage(2);
+}
+
+static void openoutput()
+{
+    if (!outputtofile) {
+        output = stdout;
+        if (isatty(fileno(stdout)) && pager) {
+            std::fflush(stdout);
+            output = popen(path.c_str(), "w");
+            if (!output) errorexit(20);
+        } else {
+            pager = 0;
+        }
+        return;
+    }
+    pager = 0;
+    output = std::fopen(OUTfilename.c_str(), "w");
+    if (!output) errorexit(19);
+    // Removing it on an error is right only for a plain file this run emptied.
+    struct stat st;
+    outputmade = fstat(fileno(output), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int main(int argc, char** argv)
+{
+    progname = argc > 0 && argv[0] ? argv[0] : "textpage";
+    Argc = argc;
+    Argv = argv;
+    try {
+        getargs();
+        if (int64_t(ttywidth) + espace <= 0) errorexit(E_CELLWIDTH);
+        DVIfile = std::fopen(DVIfilename.c_str(), "rb");
+        if (!DVIfile) errorexit(18);
+        openoutput();
+        dvimain();
+    } catch (const std::bad_alloc&) {
+        errorexit(5);
+    }
+    if (std::fflush(output) != 0 || std::ferror(output)) errorexit(E_WRITE);
+    FILE* f = output;
+    output = nullptr;
+    if (pager) {
+        pclose(f);
+    } else if (f != stdout && std::fclose(f) != 0) {
+        errorexit(E_WRITE);
+    }
+    return 0;
+}
