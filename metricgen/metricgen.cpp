@@ -1,0 +1,79 @@
+// metricgen: writes an AFM file for every Type 1 font file named on the
+// command line, leaving all font work to the Type 1 engine.
+#include "expandargs.h"
+#include "t1engine.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+static void usage()
+{
+    std::fputs("Usage: metricgen [-l] <fontfile1> [<fontfile2> ...]\n", stdout);
+    std::fputs("\n", stdout);
+    std::fputs("Generate afm-file from Adobe Type 1 font file!\n", stdout);
+    std::fputs("Options: -l        Write a log-file t1lib.log\n", stdout);
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args = expandargs(argc, argv);
+    int nargs = int(args.size());
+    if (nargs < 2) {
+        usage();
+        return 0;
+    }
+    t1setloglevel(T1_LOGDEBUG);
+
+    int firstfont = 1;
+    int initflags = T1_NOFONTDB | T1_NOCONFIG;
+    if (args[1] == "-l") {
+        if (nargs == 2) {
+            usage();
+            return 0;
+        }
+        firstfont = 2;
+        initflags |= T1_LOGFILE;
+    }
+    if (!t1initlib(initflags)) {
+        std::fputs("Initialization of t1lib failed\n", stderr);
+        return 1;
+    }
+    for (int i = firstfont; i < nargs; ++i) {
+        int result = t1addfont(args[i].c_str());
+        if (result < 0)
+            std::fprintf(stderr, "metricgen: Could not load font file %s (%d)\n", args[i].c_str(),
+                         result);
+    }
+    if (t1fontcount() <= 0) {
+        std::fputs("metricgen: Nothing to do\n", stderr);
+        t1closelib();
+        return -1;
+    }
+    t1setflags(7);
+
+    for (int n = 0; n < t1fontcount(); ++n) {
+        std::printf("Loading %s ... ", t1filename(n));
+        std::fflush(stdout);
+        if (t1loadfont(n) != 0) {
+            std::printf("failed\n");
+            continue;
+        }
+        std::printf("finished\n");
+        std::printf("Processing ... ");
+        std::fflush(stdout);
+        int result = t1writeafm(n);
+        if (result != 0)
+            std::printf("failed (Error: %d)\n", result);
+        else
+            std::printf("finished\n");
+        std::printf("Removing font %d ... ", n);
+        std::fflush(stdout);
+        if (t1removefont(n) != 0)
+            std::printf("failed\n");
+        else
+            std::printf("finished\n");
+    }
+    t1closelib();
+    return 0;
+}

@@ -1,0 +1,311 @@
+// The Type 1 engine over FreeType: the font list, loading and freeing
+// fonts, writing their AFM files, and the log file.
+#include "t1engine.h"
+
+#include "afmtext.h"
+
+#include FT_FONT_FORMATS_H
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+struct fontrec {
+    std::string filename;             // as registered
+    std::vector<unsigned char> data;  // the whole file while loaded; FreeType reads from it
+    FT_Face face = nullptr;           // null while not loaded
+};
+
+struct fontbase {
+    FT_Library ftlib = nullptr;
+    FILE* logfile = nullptr;          // null without T1_LOGFILE
+    int flagword = 0;                 // set by t1setflags; no bit changes what the engine does
+    std::vector<fontrec> fonts;       // indexed by font number
+};
+
+static int loglevel = T1_LOGDEBUG;    // lines above this level are not logged
+static fontbase* base = nullptr;      // null outside t1initlib ... t1closelib
+
+// One line of the log file, headed by its level.
+static void logline(int level, const char* format, ...)
+{
+    if (!base || !base->logfile || level > loglevel) return;
+    static const char levelmark[] = "?EWSD";
+    std::fprintf(base->logfile, "(%c) ", levelmark[level]);
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(base->logfile, format, ap);
+    va_end(ap);
+    std::fputc('\n', base->logfile);
+}
+
+static const char* fterrortext(FT_Error err)
+{
+    const char* s = FT_Error_String(err);
+    return s ? s : "FreeType error";
+}
+
+int t1setloglevel(int level)
+{
+    if (level >= T1_LOGERROR && level <= T1_LOGDEBUG) loglevel = level;
+    logline(T1_LOGDEBUG, "t1setloglevel %d: %d", level, loglevel);
+    return loglevel;
+}
+
+fontbase* t1initlib(int flags)
+{
+    if (base) return base;
+    fontbase* b = new fontbase;
+    if (FT_Init_FreeType(&b->ftlib) != 0) {
+        delete b;
+        return nullptr;
+    }
+    // A log that was asked for and cannot be written is a failed start,
+    // not a silent run without it.
+    if ((flags & T1_LOGFILE) && !(b->logfile = std::fopen("t1lib.log", "w"))) {
+        FT_Done_FreeType(b->ftlib);
+        delete b;
+        return nullptr;
+    }
+    base = b;
+    logline(T1_LOGDEBUG, "t1initlib flags %d, log level %d: ok", flags, loglevel);
+    return base;
+}
+
+// Opens a font file for reading: a file descriptor, or T1_NOFILE or
+// T1_NOREAD. Only regular files are accepted, so that a directory or a
+// pipe cannot block or feed endless bytes.
+static int openfont(const std::string& name)
+{
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? T1_NOFILE : T1_NOREAD;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return T1_NOREAD;
+    }
+    return fd;
+}
+
+// Reads up to `size` bytes (all of them when the file is shorter);
+// false on a read error.
+static bool readupto(int fd, std::vector<unsigned char>& buf, size_t size)
+{
+    buf.clear();
+    unsigned char chunk[65536];
+    while (buf.size() < size) {
+        ssize_t n = read(fd, chunk, std::min(sizeof chunk, size - buf.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        buf.insert(buf.end(), chunk, chunk + n);
+    }
+    return true;
+}
+
+static bool startswith(const std::vector<unsigned char>& b, size_t at, const char* s)
+{
+    size_t n = std::strlen(s);
+    return b.size() >= at + n && std::memcmp(b.data() + at, s, n) == 0;
+}
+
+// A PFA file starts with the Type 1 header comment; a PFB file with the
+// marker 128, segment type 1 and a four-byte length, then that comment.
+static bool istype1(const std::vector<unsigned char>& head)
+{
+    size_t at = head.size() >= 2 && head[0] == 128 && head[1] == 1 ? 6 : 0;
+    return startswith(head, at, "%!PS-AdobeFont") || startswith(head, at, "%!FontType");
+}
+
+int t1addfont(const char* filename)
+{
+    if (!base) return T1_NOREAD;
+    int fd = openfont(filename);
+    int result = fd;
+    if (fd >= 0) {
+        std::vector<unsigned char> head;
+        bool ok = readupto(fd, head, 32);
+        close(fd);
+        if (!ok) result = T1_NOREAD;
+        else if (!istype1(head)) result = T1_NOTTYPE1;
+        else {
+            base->fonts.push_back(fontrec{filename, {}, nullptr});
+            result = int(base->fonts.size()) - 1;
+        }
+    }
+    static const char* const why[] = {"", "no such file", "not a readable regular file",
+                                      "not a Type 1 font"};
+    if (result < 0)
+        logline(T1_LOGERROR, "t1addfont \"%s\": %d (%s)", filename, result, why[-result]);
+    else
+        logline(T1_LOGDEBUG, "t1addfont \"%s\": font %d", filename, result);
+    return result;
+}
+
+int t1fontcount()
+{
+    int count = base ? int(base->fonts.size()) : -1;
+    logline(T1_LOGDEBUG, "t1fontcount: %d", count);
+    return count;
+}
+
+int t1setflags(int flags)
+{
+    if (!base) return 0;
+    base->flagword |= flags;
+    logline(T1_LOGDEBUG, "t1setflags %d: %d", flags, base->flagword);
+    return base->flagword;
+}
+
+static fontrec* font(int id)
+{
+    if (!base || id < 0 || id >= int(base->fonts.size())) return nullptr;
+    return &base->fonts[id];
+}
+
+const char* t1filename(int id)
+{
+    fontrec* f = font(id);
+    logline(f ? T1_LOGDEBUG : T1_LOGERROR, "t1filename font %d: \"%s\"", id,
+            f ? f->filename.c_str() : "");
+    return f ? f->filename.c_str() : "";
+}
+
+// Loads font `id` from its file into `f`: 0, a negative code of the file
+// test, or FreeType's error code.
+static int readfont(fontrec& f)
+{
+    int fd = openfont(f.filename);
+    if (fd < 0) return fd;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && readupto(fd, f.data, size_t(st.st_size));
+    close(fd);
+    if (!ok) return T1_NOREAD;
+    if (!istype1(f.data)) return T1_NOTTYPE1;
+    FT_Error err = FT_New_Memory_Face(base->ftlib, f.data.data(), FT_Long(f.data.size()), 0,
+                                      &f.face);
+    if (err) {
+        f.face = nullptr;
+        return err;
+    }
+    // FreeType would as gladly open other formats named like a font file.
+    const char* format = FT_Get_Font_Format(f.face);
+    if (!format || std::strcmp(format, "Type 1") != 0) {
+        FT_Done_Face(f.face);
+        f.face = nullptr;
+        return T1_NOTTYPE1;
+    }
+    return 0;
+}
+
+int t1loadfont(int id)
+{
+    fontrec* f = font(id);
+    int result = -1;
+    if (f && f->face) result = 0;
+    else if (f) {
+        result = readfont(*f);
+        if (result != 0) f->data = {};
+    }
+    if (result == 0)
+        logline(T1_LOGDEBUG, "t1loadfont font %d \"%s\": 0", id, f->filename.c_str());
+    else if (result > 0)
+        logline(T1_LOGERROR, "t1loadfont font %d \"%s\": %d (%s)", id, f->filename.c_str(), result,
+                fterrortext(result));
+    else
+        logline(T1_LOGERROR, "t1loadfont font %d: %d", id, result);
+    return result;
+}
+
+// The AFM file's name: the font file's with its suffix replaced by ".afm"
+// (added when the base name has none).
+static std::string afmname(const std::string& fontname)
+{
+    size_t slash = fontname.rfind('/');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = fontname.rfind('.');
+    // A leading dot names a hidden file; it is not a suffix.
+    if (dot == std::string::npos || dot <= start) return fontname + ".afm";
+    return fontname.substr(0, dot) + ".afm";
+}
+
+static bool samefile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return a == b || (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+                      sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino);
+}
+
+// Writes the AFM file; 0, or T1_NOCREATE or T1_NOWRITE with the system's
+// error number in `err`.
+static int writefile(const std::string& name, const std::string& text, int& err)
+{
+    FILE* out = std::fopen(name.c_str(), "w");
+    if (!out) {
+        err = errno;
+        return T1_NOCREATE;
+    }
+    errno = 0;
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    err = errno;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        if (err == 0) err = errno;
+        // A cut-off AFM would pass for a complete one.
+        std::remove(name.c_str());
+        return T1_NOWRITE;
+    }
+    return 0;
+}
+
+int t1writeafm(int id)
+{
+    fontrec* f = font(id);
+    if (!f || !f->face) {
+        logline(T1_LOGERROR, "t1writeafm font %d: %d (font not loaded)", id, T1_NOTLOADED);
+        return T1_NOTLOADED;
+    }
+    std::string name = afmname(f->filename), text;
+    int err = 0;
+    int result = samefile(name, f->filename) ? T1_SAMEFILE : afmtext(f->face, text);
+    if (result == 0) result = writefile(name, text, err);
+    static const char* const why[] = {"written", "font not loaded", "damaged glyph program",
+                                      "would replace the font file", "cannot be created",
+                                      "cannot be written"};
+    logline(result ? T1_LOGERROR : T1_LOGDEBUG, "t1writeafm font %d \"%s\": %d (%s %s%s%s)", id,
+            f->filename.c_str(), result, name.c_str(), why[result],
+            result >= T1_NOCREATE ? ": " : "", result >= T1_NOCREATE ? std::strerror(err) : "");
+    return result;
+}
+
+int t1removefont(int id)
+{
+    fontrec* f = font(id);
+    int result = f && f->face ? 0 : -1;
+    if (result == 0) {
+        FT_Done_Face(f->face);
+        f->face = nullptr;
+        f->data = {};
+    }
+    logline(result ? T1_LOGERROR : T1_LOGDEBUG, "t1removefont font %d: %d", id, result);
+    return result;
+}
+
+int t1closelib()
+{
+    if (!base) return 0;
+    logline(T1_LOGDEBUG, "t1closelib: 0");
+    for (fontrec& f : base->fonts)
+        if (f.face) FT_Done_Face(f.face);
+    FT_Done_FreeType(base->ftlib);
+    if (base->logfile) std::fclose(base->logfile);
+    delete base;
+    base = nullptr;
+    return 0;
+}

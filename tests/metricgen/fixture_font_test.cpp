@@ -1,0 +1,130 @@
+// AFM files of small made fonts, where every value is known beforehand.
+#include "afmread.h"
+#include "run.h"
+#include "type1font.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct made {
+    RunResult run;
+    afmfile afm;
+    bool written = false;
+};
+
+made afmof(const t1fontspec& spec)
+{
+    TempDir dir;
+    writefile(dir.file("test.pfa"), t1font(spec));
+    RunOptions o;
+    o.cwd = dir.path;
+    made m;
+    m.run = runbin("metricgen", {"test.pfa"}, o);
+    m.written = fileexists(dir.file("test.afm"));
+    if (m.written) m.afm = readafm(readfile(dir.file("test.afm")));
+    return m;
+}
+
+// Boxes of the curves, not of their control points, rounded outwards.
+TEST(FixtureFont, ExactBoxes)
+{
+    t1fontspec spec;
+    spec.glyphs = {
+        // (100,0) .. (100,90) (200,100) .. (200,0): the top is at 71.3
+        {"hump", "0 600 hsbw 100 0 rmoveto 0 90 100 10 0 -100 rrcurveto closepath endchar", {65}},
+        // (300,0) (300,200) .. (210,150) (200,50) .. (300,0): the left is at 228.7
+        {"bulge",
+         "0 600 hsbw 300 0 rmoveto 0 200 rlineto -90 -50 -10 -100 100 -50 rrcurveto "
+         "closepath endchar",
+         {66}},
+        {"bar", "20 500 hsbw 0 -50 rmoveto 400 0 rlineto 0 650 rlineto -400 0 rlineto closepath endchar",
+         {67}},
+        {"blank", "0 250 hsbw endchar", {32}},
+        {"third", "0 1750 3 div hsbw endchar", {68}},
+    };
+    made m = afmof(spec);
+    ASSERT_TRUE(m.written) << m.run.out;
+    struct row {
+        const char* glyph;
+        double width;
+        std::vector<long> box;
+    };
+    const row rows[] = {{"hump", 600, {100, 0, 200, 72}},
+                        {"bulge", 600, {228, 0, 300, 200}},
+                        {"bar", 500, {20, -50, 420, 600}},
+                        {"blank", 250, {0, 0, 0, 0}},
+                        {"third", 583, {0, 0, 0, 0}},   // 583.33 in whole units
+                        {".notdef", 500, {0, 0, 0, 0}}};
+    for (const row& r : rows) {
+        EXPECT_EQ(m.afm.chars[r.glyph].width, r.width) << r.glyph;
+        EXPECT_EQ(m.afm.chars[r.glyph].box, r.box) << r.glyph;
+    }
+}
+
+TEST(FixtureFont, OwnEncoding)
+{
+    t1fontspec spec;
+    spec.glyphs = {{"late", "0 300 hsbw endchar", {250}},
+                   {"twice", "0 400 hsbw endchar", {200, 65}},
+                   {"nocode", "0 500 hsbw endchar", {}},
+                   {"first", "0 600 hsbw endchar", {0}}};
+    made m = afmof(spec);
+    ASSERT_TRUE(m.written) << m.run.out;
+    EXPECT_EQ(m.afm.header["EncodingScheme"], "FontSpecific");
+    // Encoded glyphs by code (a glyph under two codes once, at the lower),
+    // then the rest.
+    EXPECT_EQ(m.afm.order, (std::vector<std::string>{"first", "twice", "late", ".notdef", "nocode"}));
+    EXPECT_EQ(m.afm.chars["first"].code, 0);
+    EXPECT_EQ(m.afm.chars["twice"].code, 65);
+    EXPECT_EQ(m.afm.chars["late"].code, 250);
+    EXPECT_EQ(m.afm.chars["nocode"].code, -1);
+    EXPECT_EQ(m.afm.header["StartCharMetrics"], "5");
+    // Nothing the font does not hold.
+    for (const char* key : {"StdHW", "StdVW", "CapHeight", "XHeight", "Ascender", "Descender"})
+        EXPECT_FALSE(m.afm.header.count(key)) << key;
+}
+
+TEST(FixtureFont, StandardEncodingLigaturesAndStems)
+{
+    t1fontspec spec;
+    spec.standardencoding = true;
+    spec.extraprivate = "/StdHW [41] def\n/StdVW [87] def";
+    spec.glyphs = {{"f", "0 300 hsbw endchar", {}},
+                   {"i", "0 250 hsbw endchar", {}},
+                   {"fi", "0 550 hsbw endchar", {}},
+                   {"ffl", "0 800 hsbw endchar", {}},   // no "ff" and no "l" to reach it
+                   {"H", "0 700 hsbw 0 0 rmoveto 0 680 rlineto 600 0 rlineto closepath endchar", {}}};
+    made m = afmof(spec);
+    ASSERT_TRUE(m.written) << m.run.out;
+    EXPECT_EQ(m.afm.header["EncodingScheme"], "AdobeStandardEncoding");
+    EXPECT_EQ(m.afm.chars["f"].code, 102);
+    EXPECT_EQ(m.afm.chars["fi"].code, 174);
+    EXPECT_EQ(m.afm.chars["ffl"].code, -1);
+    EXPECT_EQ(m.afm.chars["f"].ligs, (std::vector<std::string>{"i fi"}));
+    EXPECT_TRUE(m.afm.chars["ffl"].ligs.empty());
+    EXPECT_EQ(m.afm.header["StdHW"], "41");
+    EXPECT_EQ(m.afm.header["StdVW"], "87");
+    EXPECT_EQ(m.afm.header["CapHeight"], "680");
+    EXPECT_EQ(m.afm.header["FontName"], "Test-Font");
+    EXPECT_EQ(m.afm.header["FullName"], "Test Font");
+    EXPECT_EQ(m.afm.header["Notice"], "Made for a test");
+    EXPECT_EQ(m.afm.header["FontBBox"], "0 -100 1000 900");
+}
+
+// A glyph program that calls a subroutine the font lacks: the AFM file is
+// not written, and the font is still removed.
+TEST(FixtureFont, DamagedGlyphProgram)
+{
+    t1fontspec spec;
+    spec.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar", {65}},
+                   {"B", "0 500 hsbw 7 callsubr endchar", {66}}};
+    made m = afmof(spec);
+    EXPECT_EQ(m.run.status, 0);
+    EXPECT_EQ(m.run.out,
+              "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
+              "Removing font 0 ... finished\n");
+    EXPECT_FALSE(m.written);
+}
+
+}  // namespace

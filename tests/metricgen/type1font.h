@@ -1,0 +1,121 @@
+// Builds small Type 1 fonts (PFA) for fixtures: glyph programs are written
+// as text ("0 500 hsbw 0 0 rmoveto ... endchar") and encrypted as a
+// Type 1 font holds them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct t1glyph {
+    std::string name;
+    std::string program;      // charstring tokens: numbers and operator names
+    std::vector<int> codes;   // where the encoding places it
+};
+
+struct t1fontspec {
+    std::string fontname = "Test-Font";
+    std::string extrafontinfo;   // more FontInfo entries, e.g. "/ItalicAngle -12 def"
+    std::string extraprivate;    // more Private entries, e.g. "/StdHW [40] def"
+    bool standardencoding = false;
+    std::vector<t1glyph> glyphs;   // .notdef is added first
+};
+
+inline std::string t1charstring(const std::string& program)
+{
+    static const std::map<std::string, std::vector<int>> ops = {
+        {"hstem", {1}},     {"vstem", {3}},     {"vmoveto", {4}},   {"rlineto", {5}},
+        {"hlineto", {6}},   {"vlineto", {7}},   {"rrcurveto", {8}}, {"closepath", {9}},
+        {"callsubr", {10}}, {"return", {11}},   {"hsbw", {13}},     {"endchar", {14}},
+        {"rmoveto", {21}},  {"hmoveto", {22}},  {"div", {12, 12}},  {"seac", {12, 6}}};
+    std::string out;
+    std::istringstream in(program);
+    std::string tok;
+    while (in >> tok) {
+        auto op = ops.find(tok);
+        if (op != ops.end()) {
+            for (int b : op->second) out += char(b);
+            continue;
+        }
+        long v = std::stol(tok);
+        if (v >= -107 && v <= 107) {
+            out += char(v + 139);
+        } else if (v >= 108 && v <= 1131) {
+            out += char((v - 108) / 256 + 247);
+            out += char((v - 108) % 256);
+        } else if (v >= -1131 && v <= -108) {
+            out += char((-v - 108) / 256 + 251);
+            out += char((-v - 108) % 256);
+        } else {
+            out += char(255);
+            for (int s = 24; s >= 0; s -= 8) out += char((uint32_t(v) >> s) & 0xff);
+        }
+    }
+    return out;
+}
+
+// Type 1 encryption: r = 55665 for the eexec part, 4330 for charstrings,
+// both after four leading bytes.
+inline std::string t1encrypt(const std::string& plain, uint16_t r)
+{
+    std::string out;
+    for (unsigned char p : std::string(4, '\0') + plain) {
+        unsigned char c = p ^ (r >> 8);
+        r = uint16_t((c + r) * 52845 + 22719);
+        out += char(c);
+    }
+    return out;
+}
+
+inline std::string t1font(const t1fontspec& spec)
+{
+    std::string f = "%!PS-AdobeFont-1.0: " + spec.fontname + " 001.000\n";
+    f += "12 dict begin\n/FontInfo 9 dict dup begin\n/version (001.000) readonly def\n"
+         "/Notice (Made for a test) readonly def\n/FullName (Test Font) readonly def\n"
+         "/FamilyName (Test) readonly def\n/Weight (Medium) readonly def\n"
+         "/ItalicAngle 0 def\n/isFixedPitch false def\n/UnderlinePosition -100 def\n"
+         "/UnderlineThickness 50 def\n" +
+         spec.extrafontinfo + "\nend readonly def\n";
+    f += "/FontName /" + spec.fontname + " def\n/PaintType 0 def\n/FontType 1 def\n";
+    f += "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n";
+    if (spec.standardencoding) {
+        f += "/Encoding StandardEncoding def\n";
+    } else {
+        f += "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n";
+        for (const t1glyph& g : spec.glyphs)
+            for (int c : g.codes) f += "dup " + std::to_string(c) + " /" + g.name + " put\n";
+        f += "readonly def\n";
+    }
+    f += "/FontBBox {0 -100 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
+
+    std::vector<t1glyph> glyphs = {{".notdef", "0 500 hsbw endchar", {}}};
+    glyphs.insert(glyphs.end(), spec.glyphs.begin(), spec.glyphs.end());
+    std::string priv = "dup /Private 8 dict dup begin\n"
+                       "/RD{string currentfile exch readstring pop}executeonly def\n"
+                       "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n"
+                       "/lenIV 4 def\n/password 5839 def\n/MinFeature {16 16} def\n" +
+                       spec.extraprivate + "\n/Subrs 1 array\ndup 0 ";
+    std::string ret = t1encrypt(t1charstring("return"), 4330);
+    priv += std::to_string(ret.size()) + " RD " + ret + " NP\nND\n";
+    priv += "2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
+    for (const t1glyph& g : glyphs) {
+        std::string cs = t1encrypt(t1charstring(g.program), 4330);
+        priv += "/" + g.name + " " + std::to_string(cs.size()) + " RD " + cs + " ND\n";
+    }
+    priv += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
+            "mark currentfile closefile\n";
+
+    static const char hex[] = "0123456789abcdef";
+    std::string enc = t1encrypt(priv, 55665);
+    for (size_t i = 0; i < enc.size(); ++i) {
+        f += hex[(unsigned char)enc[i] >> 4];
+        f += hex[enc[i] & 15];
+        if (i % 32 == 31) f += '\n';
+    }
+    f += "\n";
+    for (int i = 0; i < 8; ++i) f += std::string(64, '0') + "\n";
+    f += "cleartomark\n";
+    return f;
+}
