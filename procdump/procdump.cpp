@@ -1,6 +1,7 @@
 // procdump: prints a readable listing of a compiled translation-process
 // (OCP) file: its header, the entries of every table and the instructions
 // of every state.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,37 +71,55 @@ void putstr(const char* s)
     outlen += n;
 }
 
+// Blanks before a number of n characters in a field of the given width.
+void putpad(int n, int width)
+{
+    for (; n < width; n++)
+        outbuf[outlen++] = ' ';
+}
+
 // Like "%<width>x" of the value taken as a 32-bit unsigned number.
 void puthex(uint32_t v, int width)
 {
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789abcdef"[v & 15];
-        v >>= 4;
-    } while (v != 0);
-    for (int i = n; i < width; i++)
-        outbuf[outlen++] = ' ';
-    while (n > 0)
-        outbuf[outlen++] = digits[--n];
+    int n = v == 0 ? 1 : (std::bit_width(v) + 3) / 4;
+    putpad(n, width);
+    outlen += n;
+    for (char* p = outbuf + outlen; n > 0; n--, v >>= 4)
+        *--p = "0123456789abcdef"[v & 15];
 }
 
-// Like "%<width>d".
+int decdigits(uint32_t u)
+{
+    int n = 1;
+    for (uint32_t limit = 10; n < 10 && u >= limit; limit *= 10)
+        n++;
+    return n;
+}
+
+// Like "%<width>d". Digits are made two at a time, the listing's hot spot.
 void putdec(int32_t v, int width)
 {
-    char digits[11];
-    int n = 0;
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
+    int n = decdigits(u) + (v < 0 ? 1 : 0);
+    putpad(n, width);
+    outlen += n;
+    char* p = outbuf + outlen;
+    for (; u >= 100; u /= 100) {
+        p -= 2;
+        memcpy(p, pairs + 2 * (u % 100), 2);
+    }
+    if (u >= 10) {
+        p -= 2;
+        memcpy(p, pairs + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
     if (v < 0)
-        digits[n++] = '-';
-    for (int i = n; i < width; i++)
-        outbuf[outlen++] = ' ';
-    while (n > 0)
-        outbuf[outlen++] = digits[--n];
+        *--p = '-';
 }
 
 // Like "%<hexwidth>x(%<decwidth>d" with the value twice; the caller closes
