@@ -36,7 +36,7 @@ constexpr int nopnames = sizeof opnames / sizeof opnames[0];
 // the table show as "<unknown code 0xNN>" (exactly namewidth characters).
 char namecolumn[128][namewidth + 1];
 
-int32_t wordsread;              // words begun so far, header included
+uint32_t wordsread;             // words begun so far, header included (wraps, never overflows)
 int32_t ctp_length;             // file length in words, as declared
 int32_t ctp_no_tables;
 int32_t ctp_no_states;
@@ -267,7 +267,7 @@ void dumpocp(FILE* f)
         dumpstates(f);
     endline();
     headerline("file length should be: ", ctp_length);
-    headerline("number words read    : ", wordsread);
+    headerline("number words read    : ", static_cast<int32_t>(wordsread));
 }
 
 int main(int argc, char* argv[])
