@@ -1,0 +1,72 @@
+// Writes small, valid fixture files of every binary format into the seed
+// folders the fuzzing harnesses start from: dvi/, jfm/, ocp/, pfb/, font/.
+#include "dviwriter.h"
+#include "jfmwriter.h"
+#include "ocpwriter.h"
+#include "pfbwriter.h"
+#include "run.h"
+
+#include <cstdio>
+#include <filesystem>
+
+static std::string out;
+
+static void put(const std::string& folder, const std::string& name, const std::string& bytes)
+{
+    std::filesystem::create_directories(out + "/" + folder);
+    writefile(out + "/" + folder + "/" + name, bytes);
+}
+
+static void dviseeds()
+{
+    Dvi d;
+    d.pre().bop(1).fntdef(0, "cmr10").fnt(0).text("Hello, world.").down(12 * SP_PT);
+    d.push().right(-20 * SP_PT).setc(0x7b).pop().text("fi").setrule(SP_PT, 100 * SP_PT);
+    d.eop().bop(-2).fntdef(5, "cmsy10").fnt(5).setc(0x0f).xxx("color push").eop();
+    d.post().fntdef(0, "cmr10").fntdef(5, "cmsy10").postpost();
+    put("dvi", "two-pages.dvi", d.str());
+
+    Dvi e;
+    e.pre().bop(1).fntdef(300, "cmr10", "", 2).fnt(300).setn(2, 0x2121).putn(1, 200);
+    e.w(SP_PT, 2).w(0, 0).x(-3, 1).x(0, 0).y(5, 3).y(0, 0).z(7, 4).z(0, 0).putrule(SP_PT, SP_PT);
+    e.xxx(std::string(300, 's'), 4).eop().post(0, 2).postpost(2, 7);
+    put("dvi", "every-command.dvi", e.str());
+}
+
+static void jfmseeds()
+{
+    Jfm h;
+    h.addtype(FIX_ONE / 2, {0x2121, 0x2122});
+    put("jfm", "horizontal.tfm", h.str());
+    Jfm v;
+    v.id = 9;
+    put("jfm", "vertical.tfm", v.str());
+}
+
+static void ocpseeds()
+{
+    Ocp o = ocpfile({{1, 2, 3}}, {{instr(1, 65), instr(2, 0), instr(36, 0)}, {instr(14, 3)}});
+    put("ocp", "small.ocp", o.str());
+}
+
+static void pfbseeds()
+{
+    Pfb p;
+    p.text("%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\ncurrentfile eexec\n");
+    p.binary(std::string("\x01\x02\xfe\xff binary", 11)).text(std::string(64, '0') + "\ncleartomark\n").eof();
+    put("pfb", "small.pfb", p.str());
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: seedgen FOLDER\n");
+        return 2;
+    }
+    out = argv[1];
+    dviseeds();
+    jfmseeds();
+    ocpseeds();
+    pfbseeds();
+    return 0;
+}
