@@ -61,16 +61,21 @@ static void loadbuffer(int64_t from)
     buflen = int64_t(std::fread(inbuf, 1, want, DVIfile));
 }
 
-// The byte at filepos, advancing it; EOF at the end of the file.
-static int readbyte()
+// Loads the window at filepos and takes its first byte; EOF at the end.
+[[gnu::noinline]] static int refill()
 {
-    int64_t i = filepos - bufstart;
-    if (i < 0 || i >= buflen) {
-        if (filepos < 0 || filepos >= dvisize) return EOF;
-        loadbuffer(filepos);
-        i = 0;
-        if (buflen == 0) return EOF;
-    }
+    if (filepos < 0 || filepos >= dvisize) return EOF;
+    loadbuffer(filepos);
+    if (buflen == 0) return EOF;
+    return inbuf[filepos++ - bufstart];
+}
+
+// The byte at filepos, advancing it; EOF at the end of the file.
+static inline int readbyte()
+{
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i >= uint64_t(buflen)) [[unlikely]]
+        return refill();
     ++filepos;
     return inbuf[i];
 }
@@ -281,12 +286,13 @@ static int nationalchar(int ch, unsigned char mark)
 // Places one character at (h, v); returns the cells by which h moved.
 static int outchar(int ch)
 {
-    if (std::abs(int64_t(v) - currentline->vv) > HALFLINE) currentline = findline();
+    if (std::abs(int64_t(v) - currentline->vv) > HALFLINE) [[unlikely]]
+        currentline = findline();
     textline* line = currentline;
     int col = column(h);
     int moved = 0;
     bool merged = false;
-    if (scascii && (ch == 'a' || ch == 'A' || ch == 'o' || ch == 'O')) {
+    if (scascii && (ch == 'a' || ch == 'A' || ch == 'o' || ch == 'O')) [[unlikely]] {
         for (int c = std::min(col + 2, MAXCOL); c >= std::max(col - 2, MINCOL); --c) {
             unsigned char mark = line->cell(c);
             if (mark == '"' || mark == 23) {
@@ -297,7 +303,7 @@ static int outchar(int ch)
             }
         }
     }
-    if (!merged && line->cell(col) != ' ') {
+    if (!merged && line->cell(col) != ' ') [[unlikely]] {
         // Step right to the next blank cell, or to the overflow column.
         auto* at = &line->cell(col);
         auto* blank = static_cast<unsigned char*>(std::memchr(at, ' ', size_t(MAXCOL - col)));
@@ -306,7 +312,8 @@ static int outchar(int ch)
         h = plus(h, int64_t(moved) * charwidth);
         col = newcol;
     }
-    if ((ch < 32 || ch == 127) && !(scascii && ch == 23)) return moved;
+    if ((ch < 32 || ch == 127) && !(scascii && ch == 23)) [[unlikely]]
+        return moved;
     line->cell(col) = col == MAXCOL ? '@' : static_cast<unsigned char>(ch);
     if (col > line->lastcolumn) line->lastcolumn = col;
     if (col < firstcolumn) firstcolumn = col;
@@ -336,7 +343,12 @@ static void maketables()
 
 static void dochar(int code)
 {
-    for (char c : (symbolfont ? symtable : normtable)[size_t(code)]) outchar(static_cast<unsigned char>(c));
+    const std::string& text = (symbolfont ? symtable : normtable)[size_t(code)];
+    if (text.size() == 1) [[likely]] {
+        outchar(static_cast<unsigned char>(text[0]));
+        return;
+    }
+    for (char c : text) outchar(static_cast<unsigned char>(c));
 }
 
 static void setchar(uint32_t) { outchar('#'); }
@@ -360,7 +372,9 @@ static int32_t horizontalmove(int32_t d)
     int64_t cw = charwidth;
     if (std::abs(int64_t(d)) <= cw / 4) return 0;
     int64_t t = 3 * cw / 4;
-    int64_t n = d > 0 ? (d + t) / cw : (d - t) / cw;
+    int64_t reach = d > 0 ? d + t : d - t;
+    // A 32-bit division where it suffices: it is several times faster.
+    int64_t n = reach == int32_t(reach) ? int32_t(reach) / charwidth : reach / cw;
     h = plus(h, n * cw);
     return plus(0, n * cw);
 }
@@ -507,15 +521,28 @@ static void printpage()
             int64_t gap = (int64_t(line->vv) - line->prev->vv) / LINE - 1;
             pagetext.append(size_t(std::clamp<int64_t>(gap, 0, 3)), '\n');
         }
-        int position = 1;
-        for (int col = firstcolumn; col <= line->lastcolumn; ++col) {
-            unsigned char c = line->cell(col);
-            if (c >= 32) pagetext += char(c);
-            if (position > ttywidth - 2 && line->lastcolumn > col + 1) {
-                pagetext += "*\n *";
-                position = 3;
-            } else {
-                ++position;
+        int count = line->lastcolumn - firstcolumn + 1;
+        const unsigned char* cells = &line->cell(firstcolumn);
+        if (count <= ttywidth) {
+            // Short enough to need no continuation marks.
+            size_t start = pagetext.size();
+            pagetext.resize(start + size_t(std::max(count, 0)));
+            char* out = pagetext.data() + start;
+            for (int i = 0; i < count; ++i)
+                if (cells[i] >= 32) *out++ = char(cells[i]);
+            pagetext.resize(size_t(out - pagetext.data()));
+        } else {
+            int position = 1;
+            for (int i = 0; i < count; ++i) {
+                if (cells[i] >= 32) pagetext += char(cells[i]);
+                // At the line's end, with two or more columns to come: go on
+                // in a new output line.
+                if (position > ttywidth - 2 && count > i + 2) {
+                    pagetext += "*\n *";
+                    position = 3;
+                } else {
+                    ++position;
+                }
             }
         }
         pagetext += '\n';
