@@ -2,6 +2,8 @@
 // an AFM file of format 4.1.
 #include "afmtext.h"
 
+#include "charstring.h"
+#include "glyphbox.h"
 #include "t1engine.h"
 
 #include <algorithm>
@@ -21,52 +23,6 @@ struct glyphmetrics {
     long llx = 0, lly = 0, urx = 0, ury = 0;
 };
 
-// The exact box of an outline, in reals before rounding.
-struct realbox {
-    double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
-    void add(double x, double y)
-    {
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-    }
-};
-
-// Adds the extremes of one coordinate of a cubic Bezier segment between
-// its end points: the zeros in (0,1) of its derivative a t^2 + b t + c.
-static void cubicextremes(double p0, double p1, double p2, double p3, std::vector<double>& at)
-{
-    double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-    std::vector<double> t;
-    if (std::fabs(a) < 1e-12) {
-        if (std::fabs(b) > 1e-12) t.push_back(-c / b);
-    } else {
-        double d = b * b - 4 * a * c;
-        if (d >= 0) {
-            t.push_back((-b + std::sqrt(d)) / (2 * a));
-            t.push_back((-b - std::sqrt(d)) / (2 * a));
-        }
-    }
-    for (double u : t)
-        if (u > 0 && u < 1) at.push_back(u);
-}
-
-static void addcubic(realbox& box, const FT_Vector& p0, const FT_Vector& p1, const FT_Vector& p2,
-                     const FT_Vector& p3)
-{
-    std::vector<double> at;
-    cubicextremes(p0.x, p1.x, p2.x, p3.x, at);
-    cubicextremes(p0.y, p1.y, p2.y, p3.y, at);
-    for (double t : at) {
-        double s = 1 - t;
-        double x = s * s * s * p0.x + 3 * s * s * t * p1.x + 3 * s * t * t * p2.x + t * t * t * p3.x;
-        double y = s * s * s * p0.y + 3 * s * s * t * p1.y + 3 * s * t * t * p2.y + t * t * t * p3.y;
-        box.add(x, y);
-    }
-    box.add(p3.x, p3.y);
-}
-
 // The bounds of the curves themselves, not of their control points. Type 1
 // outlines hold straight lines and cubic segments; any other point (never
 // made by the Type 1 loader) counts with its control point.
@@ -83,16 +39,17 @@ static realbox outlinebox(const FT_Outline& ol)
         int start = 0;
         while (start < n && tag(start) != FT_CURVE_TAG_ON) ++start;
         if (start == n) {
-            for (int k = 0; k < n; ++k) box.add(pt(k).x, pt(k).y);
+            for (int k = 0; k < n; ++k) addpoint(box, pt(k).x, pt(k).y);
         } else {
-            box.add(pt(start).x, pt(start).y);
+            addpoint(box, pt(start).x, pt(start).y);
             for (int k = start + 1; k <= start + n;) {
                 if (tag(k) == FT_CURVE_TAG_CUBIC && tag(k + 1) == FT_CURVE_TAG_CUBIC &&
                     tag(k + 2) == FT_CURVE_TAG_ON && k + 2 <= start + n) {
-                    addcubic(box, pt(k - 1), pt(k), pt(k + 1), pt(k + 2));
+                    addcubic(box, pt(k - 1).x, pt(k - 1).y, pt(k).x, pt(k).y, pt(k + 1).x,
+                             pt(k + 1).y, pt(k + 2).x, pt(k + 2).y);
                     k += 3;
                 } else {
-                    box.add(pt(k).x, pt(k).y);
+                    addpoint(box, pt(k).x, pt(k).y);
                     ++k;
                 }
             }
@@ -106,7 +63,7 @@ static realbox outlinebox(const FT_Outline& ol)
 // coordinate that is whole in truth from being pushed out by rounding error.
 static void setbox(glyphmetrics& g, const realbox& box)
 {
-    if (box.xmin > box.xmax) return;  // no outline: 0 0 0 0
+    if (box.empty()) return;  // no outline: 0 0 0 0
     g.llx = long(std::floor(box.xmin + 1e-6));
     g.lly = long(std::floor(box.ymin + 1e-6));
     g.urx = long(std::ceil(box.xmax - 1e-6));
@@ -223,17 +180,27 @@ int afmtext(FT_Face face, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(size_t(std::max<FT_Long>(face->num_glyphs, 0)));
     std::map<std::string, size_t> byname;
+    subrtable subrs;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
         glyphmetrics& g = glyphs[gid];
-        if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
-            return T1_BADGLYPH;
         char name[256] = "";
         if (FT_Get_Glyph_Name(face, FT_UInt(gid), name, sizeof name) != 0 || !name[0])
             return T1_BADGLYPH;
         g.name = name;
-        g.width = face->glyph->metrics.horiAdvance;
-        setbox(g, outlinebox(face->glyph->outline));
         byname.emplace(g.name, gid);
+        double width;
+        realbox box;
+        csresult r = charstringmetrics(face, FT_UInt(gid), subrs, width, box);
+        if (r == CS_DAMAGED) return T1_BADGLYPH;
+        if (r == CS_DONE) {
+            g.width = long(std::floor(width + 0.5));
+        } else {
+            if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+                return T1_BADGLYPH;
+            g.width = face->glyph->metrics.horiAdvance;
+            box = outlinebox(face->glyph->outline);
+        }
+        setbox(g, box);
     }
     setcodes(face, glyphs);
 

@@ -127,4 +127,41 @@ TEST(FixtureFont, DamagedGlyphProgram)
     EXPECT_FALSE(m.written);
 }
 
+// An accented glyph made of two others (seac): the accent moves by
+// (500 - 100, -100), its displacement less its side bearing.
+TEST(FixtureFont, AccentedGlyph)
+{
+    t1fontspec spec;
+    spec.standardencoding = true;
+    spec.glyphs = {
+        {"A", "0 600 hsbw 0 0 rmoveto 550 0 rlineto 0 700 rlineto closepath endchar", {}},
+        {"acute", "100 300 hsbw 0 750 rmoveto 100 100 rlineto 0 -100 rlineto closepath endchar", {}},
+        {"Aacute", "0 600 hsbw 100 500 -100 65 194 seac", {}}};
+    made m = afmof(spec);
+    ASSERT_TRUE(m.written) << m.run.out;
+    EXPECT_EQ(m.afm.chars["acute"].box, (std::vector<long>{100, 750, 200, 850}));
+    EXPECT_EQ(m.afm.chars["Aacute"].box, (std::vector<long>{0, 0, 600, 750}));
+    EXPECT_EQ(m.afm.chars["Aacute"].width, 600);
+}
+
+// Subroutines that call each other ten times over, eight deep: a glyph
+// program that would run for ages is taken for a damaged one.
+TEST(FixtureFont, RunawaySubroutines)
+{
+    t1fontspec spec;
+    spec.subrs.clear();
+    for (int k = 1; k < 8; ++k) {
+        std::string calls;
+        for (int i = 0; i < 10; ++i) calls += std::to_string(k) + " callsubr ";
+        spec.subrs.push_back(calls + "return");
+    }
+    spec.subrs.push_back("return");
+    spec.glyphs = {{"A", "0 500 hsbw 0 callsubr endchar", {65}}};
+    made m = afmof(spec);
+    EXPECT_EQ(m.run.out,
+              "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
+              "Removing font 0 ... finished\n");
+    EXPECT_FALSE(m.written);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ struct t1fontspec {
     std::string extraprivate;    // more Private entries, e.g. "/StdHW [40] def"
     bool standardencoding = false;
     std::vector<t1glyph> glyphs;   // .notdef is added first
+    std::vector<std::string> subrs = {"return"};   // subroutines 0, 1, ...
 };
 
 inline std::string t1charstring(const std::string& program)
@@ -96,9 +97,13 @@ inline std::string t1font(const t1fontspec& spec)
                        "/RD{string currentfile exch readstring pop}executeonly def\n"
                        "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n"
                        "/lenIV 4 def\n/password 5839 def\n/MinFeature {16 16} def\n" +
-                       spec.extraprivate + "\n/Subrs 1 array\ndup 0 ";
-    std::string ret = t1encrypt(t1charstring("return"), 4330);
-    priv += std::to_string(ret.size()) + " RD " + ret + " NP\nND\n";
+                       spec.extraprivate + "\n/Subrs " + std::to_string(spec.subrs.size()) +
+                       " array\n";
+    for (size_t i = 0; i < spec.subrs.size(); ++i) {
+        std::string cs = t1encrypt(t1charstring(spec.subrs[i]), 4330);
+        priv += "dup " + std::to_string(i) + " " + std::to_string(cs.size()) + " RD " + cs + " NP\n";
+    }
+    priv += "ND\n";
     priv += "2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
     for (const t1glyph& g : glyphs) {
         std::string cs = t1encrypt(t1charstring(g.program), 4330);
