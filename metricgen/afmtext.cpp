@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <map>
+#include <charconv>
+#include <unordered_map>
 #include <vector>
 
 #include FT_OUTLINE_H
 #include FT_TYPE1_TABLES_H
+
+using glyphindex = std::unordered_map<std::string, size_t>;  // glyph name -> index
 
 struct glyphmetrics {
     std::string name;
@@ -114,7 +117,7 @@ static void line(std::string& afm, const char* format, ...)
     afm += '\n';
 }
 
-static void header(FT_Face face, const std::map<std::string, size_t>& byname,
+static void header(FT_Face face, const glyphindex& byname,
                    const std::vector<glyphmetrics>& glyphs, std::string& afm)
 {
     PS_FontInfoRec info{};
@@ -164,22 +167,45 @@ static void header(FT_Face face, const std::map<std::string, size_t>& byname,
 }
 
 // The f-ligatures that a glyph starts, as "L next ligature ;" entries.
-static std::string ligatures(const std::string& name, const std::map<std::string, size_t>& byname)
+static void ligatures(const std::string& name, const glyphindex& byname, std::string& afm)
 {
     static const char* const table[][3] = {{"f", "i", "fi"},   {"f", "l", "fl"},
                                            {"f", "f", "ff"},   {"ff", "i", "ffi"},
                                            {"ff", "l", "ffl"}};
-    std::string s;
+    if (name != "f" && name != "ff") return;
     for (const auto& lig : table)
         if (name == lig[0] && byname.count(lig[1]) && byname.count(lig[2]))
-            s += std::string(" L ") + lig[1] + " " + lig[2] + " ;";
-    return s;
+            afm += std::string(" L ") + lig[1] + " " + lig[2] + " ;";
+}
+
+// The numbers of the metrics lines, many thousands of them, without the
+// cost of formatted printing.
+static void number(std::string& afm, const char* before, long v)
+{
+    char digits[24];
+    afm += before;
+    afm.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+static void metricsline(const glyphmetrics& g, const glyphindex& byname, std::string& afm)
+{
+    number(afm, "C ", g.code);
+    number(afm, " ; WX ", g.width);
+    afm += " ; N ";
+    afm += g.name;
+    number(afm, " ; B ", g.llx);
+    number(afm, " ", g.lly);
+    number(afm, " ", g.urx);
+    number(afm, " ", g.ury);
+    afm += " ;";
+    ligatures(g.name, byname, afm);
+    afm += '\n';
 }
 
 int afmtext(FT_Face face, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(size_t(std::max<FT_Long>(face->num_glyphs, 0)));
-    std::map<std::string, size_t> byname;
+    glyphindex byname;
     subrtable subrs;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
         glyphmetrics& g = glyphs[gid];
@@ -213,12 +239,12 @@ int afmtext(FT_Face face, std::string& afm)
     });
 
     afm.clear();
+    afm.reserve(glyphs.size() * 64 + 1024);
     header(face, byname, glyphs, afm);
     line(afm, "StartCharMetrics %zu", glyphs.size());
     for (size_t gid : order) {
         const glyphmetrics& g = glyphs[gid];
-        line(afm, "C %d ; WX %ld ; N %s ; B %ld %ld %ld %ld ;%s", g.code, g.width, g.name.c_str(),
-             g.llx, g.lly, g.urx, g.ury, ligatures(g.name, byname).c_str());
+        metricsline(g, byname, afm);
     }
     line(afm, "EndCharMetrics");
     line(afm, "EndFontMetrics");

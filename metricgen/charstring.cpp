@@ -40,10 +40,15 @@ double whole(double v) { return std::floor(v + 0.5); }
 // there are none.
 bool fetch(FT_Face face, PS_Dict_Keys key, FT_UInt index, std::string& code)
 {
-    FT_Long n = FT_Get_PS_Font_Value(face, key, index, nullptr, 0);
+    // FreeType copies nothing into a buffer too small, and tells the size
+    // needed; most programs fit the first one.
+    code.resize(512);
+    FT_Long n = FT_Get_PS_Font_Value(face, key, index, code.data(), FT_Long(code.size()));
+    if (n > FT_Long(code.size())) {
+        code.resize(size_t(n));
+        if (FT_Get_PS_Font_Value(face, key, index, code.data(), n) != n) return false;
+    }
     if (n <= 0) return false;
-    code.assign(size_t(n), '\0');
-    if (FT_Get_PS_Font_Value(face, key, index, code.data(), n) != n) return false;
     code.resize(size_t(n) - 1);  // FreeType ends it with a zero byte
     return true;
 }
