@@ -64,6 +64,7 @@ TEST(Metricgen, RefusedFontFiles)
     writefile(dir.file("text.pfa"), "This is not a font.\n");
     writefile(dir.file("empty.pfb"), "");
     writefile(dir.file("cut.pfb"), std::string("\x80\x01\x10", 3));
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);  // reading it would block
     struct row {
         std::vector<std::string> args;
         std::string err;
@@ -73,6 +74,8 @@ TEST(Metricgen, RefusedFontFiles)
         {{"adir/missing.pfb"}, "metricgen: Could not load font file adir/missing.pfb (-1)\n"},
         {{"text.pfa/x"}, "metricgen: Could not load font file text.pfa/x (-1)\n"},
         {{"adir"}, "metricgen: Could not load font file adir (-2)\n"},
+        {{"fifo"}, "metricgen: Could not load font file fifo (-2)\n"},
+        {{"@fifo"}, "metricgen: Could not load font file @fifo (-1)\n"},
         {{"text.pfa"}, "metricgen: Could not load font file text.pfa (-3)\n"},
         {{"empty.pfb"}, "metricgen: Could not load font file empty.pfb (-3)\n"},
         {{"cut.pfb"}, "metricgen: Could not load font file cut.pfb (-3)\n"},
