@@ -1,5 +1,6 @@
-// Works out a Type 1 font's metrics through FreeType and sets them out as
-// an AFM file of format 4.1.
+// Works out a Type 1 font's metrics from the font as FreeType parsed it
+// (widths and boxes from its glyph programs) and sets them out as an AFM
+// file of format 4.1.
 #include "afmtext.h"
 
 #include "charstring.h"

@@ -177,8 +177,8 @@ const char* t1filename(int id)
     return f ? f->filename.c_str() : "";
 }
 
-// Loads font `id` from its file into `f`: 0, a negative code of the file
-// test, or FreeType's error code.
+// Reads the font's file and has FreeType parse it: 0, a negative code of
+// the file test, or FreeType's error code.
 static int readfont(fontrec& f)
 {
     int fd = openfont(f.filename);

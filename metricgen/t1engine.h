@@ -40,7 +40,9 @@ int t1fontcount();
 int t1setflags(int flags);
 // File name of a font as it was registered; "" for an unknown number.
 const char* t1filename(int id);
-// Reads and parses the font; 0 when it is loaded.
+// Reads and parses the font; 0 when it is loaded (or already was), -1 for
+// an unknown number, a t1addfont code when the file has changed since, or
+// FreeType's error code.
 int t1loadfont(int id);
 // Writes the AFM file of a loaded font beside the font file; 0 when written.
 int t1writeafm(int id);
