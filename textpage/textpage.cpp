@@ -345,11 +345,15 @@ static void openoutput()
         return;
     }
     pager = 0;
+    // Writing over the DVI file itself would destroy it before it is read.
+    struct stat in, out;
+    if (stat(OUTfilename.c_str(), &out) == 0 && fstat(fileno(DVIfile), &in) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        errorexit(19);
     output = std::fopen(OUTfilename.c_str(), "w");
     if (!output) errorexit(19);
     // Removing it on an error is right only for a plain file this run emptied.
-    struct stat st;
-    outputmade = fstat(fileno(output), &st) == 0 && S_ISREG(st.st_mode);
+    outputmade = fstat(fileno(output), &out) == 0 && S_ISREG(out.st_mode);
 }
 
 int main(int argc, char** argv)

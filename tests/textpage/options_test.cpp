@@ -166,6 +166,12 @@ TEST(TextpageOptions, OutputFile)
     EXPECT_EQ(r.status, 18);
     EXPECT_EQ(readfile(out), "keep");
 
+    // Never over the DVI file itself.
+    std::string before = readfile(good);
+    r = textpage({"-o", good, good});
+    EXPECT_EQ(r.status, 19);
+    EXPECT_EQ(readfile(good), before);
+
     r = textpage({"-o", dir.file("no/such/dir/out.txt"), good});
     EXPECT_EQ(r.status, 19);
     EXPECT_EQ(r.err, "textpage: Cannot create outfile\n");
