@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <string>
@@ -80,27 +82,68 @@ static inline void putch(int c)
     outbuf[outlen++] = char(c);
 }
 
-static void putstr(const char* s)
+static void putbyteslong(const char* p, size_t n)
 {
-    while (*s) putch(*s++);
+    while (n > 0) {
+        if (outlen == sizeof outbuf) flushout();
+        size_t k = std::min(n, sizeof outbuf - outlen);
+        std::memcpy(outbuf + outlen, p, k);
+        outlen += k;
+        p += k;
+        n -= k;
+    }
 }
+
+static inline void putbytes(const char* p, size_t n)
+{
+    if (n <= sizeof outbuf - outlen) {
+        std::memcpy(outbuf + outlen, p, n);
+        outlen += n;
+    } else {
+        putbyteslong(p, n);
+    }
+}
+
+static inline void putstr(const char* s)
+{
+    putbytes(s, std::strlen(s));
+}
+
+// "00" "01" ... "99": numbers are written two digits at a time, since the
+// offset prefix of every line makes this the busiest code of the program.
+static constexpr std::array<char, 200> digitpairs = [] {
+    std::array<char, 200> a{};
+    for (int i = 0; i < 100; ++i) {
+        a[size_t(2 * i)] = char('0' + i / 10);
+        a[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return a;
+}();
 
 // A decimal number right-aligned in `width` columns, like "%*ld" (fill ' ')
 // or "%0*ld" (fill '0', the sign then counting as one of the columns).
 static void putnum(long v, int width = 0, char fill = ' ')
 {
-    char digits[24];
-    int len = 0;
+    char text[48];
+    char* end = text + sizeof text;
+    char* p = end;
     unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    do {
-        digits[len++] = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    int pad = width - len - (v < 0);
-    if (fill == '0' && v < 0) putch('-');
-    while (pad-- > 0) putch(fill);
-    if (fill != '0' && v < 0) putch('-');
-    while (len) putch(digits[--len]);
+    while (u >= 100) {
+        p -= 2;
+        std::memcpy(p, &digitpairs[2 * (u % 100)], 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        p -= 2;
+        std::memcpy(p, &digitpairs[2 * u], 2);
+    } else {
+        *--p = char('0' + u);
+    }
+    int pad = width - int(end - p) - (v < 0);
+    if (fill != '0' && v < 0) *--p = '-';
+    while (pad-- > 0 && p > text + 1) *--p = fill;
+    if (fill == '0' && v < 0) *--p = '-';
+    putbytes(p, size_t(end - p));
 }
 
 // Two upper-case hexadecimal digits, like "%02X" for a byte.
@@ -114,8 +157,7 @@ static void puthex(int v)
 static void prefix(long offset)
 {
     putnum(offset, 6, '0');
-    putch(':');
-    putch(' ');
+    putbytes(": ", 2);
 }
 
 // ---- Readers ----
@@ -320,6 +362,16 @@ static bool printable(int c)
     return c >= 32 && c <= 126;
 }
 
+// Takes the printable characters that follow in the input buffer at once,
+// counting them into pc: the fast path for runs of set_char commands.
+static void copyprintables()
+{
+    size_t start = inpos;
+    while (inpos < inlen && printable(inbuf[inpos])) ++inpos;
+    putbytes(reinterpret_cast<const char*>(inbuf) + start, inpos - start);
+    pc += long(inpos - start);
+}
+
 // Names of the non-printing characters of the text fonts, with the kind of
 // character each is; the others are shown by their code alone.
 struct nonprint {
@@ -378,7 +430,7 @@ static void numberline(const numcommand& g, int n)
     putstr(g.word);
     putnum(n);
     putch(':');
-    for (size_t i = std::strlen(g.word) + 2; i < size_t(g.labelwidth); ++i) putch(' ');
+    putbytes("       ", size_t(g.labelwidth) - std::strlen(g.word) - 2);   // at most 7 blanks
     putnum(v);
     if (g.first == 235) {
         putstr("    /* ");
@@ -448,6 +500,7 @@ static void listing()
             putstr("Char:     ");
             do {
                 putch(c);
+                copyprintables();
                 c = num(1);
             } while (printable(c));
             putch('\n');
