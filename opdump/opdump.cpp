@@ -4,12 +4,12 @@
 // The input is read strictly forward in one pass, so it may be a pipe.
 // Nothing is interpreted: the bytes are shown as commands and parameters.
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <new>
 #include <string>
@@ -141,7 +141,7 @@ static void putnum(long v, int width = 0, char fill = ' ')
     }
     int pad = width - int(end - p) - (v < 0);
     if (fill != '0' && v < 0) *--p = '-';
-    while (pad-- > 0 && p > text + 1) *--p = fill;
+    while (pad-- > 0) *--p = fill;   // widths are at most 6
     if (fill == '0' && v < 0) *--p = '-';
     putbytes(p, size_t(end - p));
 }
@@ -526,13 +526,14 @@ int main(int argc, char** argv)
     if (argc > 2) usage(progname, "To many arguments", 1);
 
     if (argc == 2) {
-        std::string arg = argv[1];
-        if (arg.empty()) usage(progname, "Illegal empty filename", 2);
+        const char* arg = argv[1];
+        if (*arg == '\0') usage(progname, "Illegal empty filename", 2);
         try {
             dvi_name = arg;
-            if (arg.size() <= 4 || arg.compare(arg.size() - 4, 4, ".dvi") != 0) dvi_name += ".dvi";
+            size_t n = dvi_name.size();
+            if (n <= 4 || dvi_name.compare(n - 4, 4, ".dvi") != 0) dvi_name += ".dvi";
         } catch (const std::bad_alloc&) {
-            nomemory(argv[1]);
+            nomemory(arg);
         }
         dvifp = std::fopen(dvi_name.c_str(), "rb");
         if (!dvifp) {
