@@ -271,7 +271,8 @@ TEST(OpdumpFiles, CommandLineErrors)
         RunOptions o;
         o.cwd = t.path;
         o.argv0 = "./tools/od";
-        RunResult r = run(binpath("opdump"), [&] { o.args = row.args; return o; }());
+        o.args = row.args;
+        RunResult r = run(binpath("opdump"), o);
         EXPECT_EQ(r.err, row.err) << row.args[0];
         EXPECT_EQ(r.out, "") << row.args[0];
         EXPECT_EQ(r.status, row.status) << row.args[0];
