@@ -200,6 +200,23 @@ static const char* fontname(int32_t k)
     return it == fontindex.end() ? "unknown fontname" : it->second->name.c_str();
 }
 
+// A font selection is one or a few bytes, but a stored name may be 510:
+// names past this length are shortened on selection lines, so that the
+// listing stays in proportion to its input. Real font names are far shorter.
+constexpr size_t FONTNAME_SHOWN = 48;
+
+static void putfontname(int32_t k)
+{
+    const char* name = fontname(k);
+    size_t n = std::strlen(name);
+    if (n <= FONTNAME_SHOWN) {
+        putbytes(name, n);
+    } else {
+        putbytes(name, FONTNAME_SHOWN - 3);
+        putstr("...");
+    }
+}
+
 static void nomemory(const char* what)
 {
     flushout();
@@ -434,7 +451,7 @@ static void numberline(const numcommand& g, int n)
     putnum(v);
     if (g.first == 235) {
         putstr("    /* ");
-        putstr(fontname(v));
+        putfontname(v);
         putstr(" */");
     }
     putch('\n');
@@ -459,7 +476,7 @@ static void command(int c)
         putstr("FONT_");
         putnum(c - 171, 2, '0');
         putstr("              /* ");
-        putstr(fontname(c - 171));
+        putfontname(c - 171);
         putstr(" */\n");
         return;
     }

@@ -57,6 +57,10 @@ std::vector<std::pair<std::string, std::string>> damaged()
     Dvi narrow;
     narrow.pre().bop(1).right(0x7fffffff).text("x").eop().post(0x7fffffff, 1).postpost();
     inputs.push_back({"dvi of the widest page", narrow.str()});
+    Dvi fonts;
+    fonts.pre().bop(1).fntdef(0, std::string(255, 'n'), std::string(255, 'a'));
+    for (int i = 0; i < 20000; ++i) fonts.fnt(0);
+    inputs.push_back({"dvi selecting a font of a 510-byte name", fonts.str()});
     Jfm j;
     j.nt = 0xffff;
     j.lh = 0xffff;

@@ -77,6 +77,14 @@ TEST(OpdumpListing, EachCommandFormat)
          "000014:           name             : fonts/serif10\n"
          "000029: FONT_03              /* fonts/serif10 */\n"
          "000030: FNT1:     3    /* fonts/serif10 */\n"},
+        {"a font name over 48 bytes is shortened where the font is selected",
+         Dvi().fntdef(0, std::string(40, 'n'), std::string(9, 'a')).fnt(0).str(),
+         "000000: FNT_DEF1: 0\n"
+         "000002:           checksum         : 0\n"
+         "000006:           scale            : 655360\n"
+         "000010:           design           : 655360\n"
+         "000014:           name             : " + std::string(9, 'a') + std::string(40, 'n') + "\n"
+         "000065: FONT_00              /* " + std::string(9, 'a') + std::string(36, 'n') + "... */\n"},
         {"a run of printable characters shares a line", Dvi().text("Hello").push().str(),
          "000000: Char:     Hello\n000005: PUSH\n"},
         {"a ligature splits a run", std::string("a\x0b" "b"),
@@ -213,11 +221,14 @@ TEST(OpdumpListing, OffsetsBeyondSixDigitsPrintInFull)
     EXPECT_EQ(l[2], "1000004: PUSH");
 }
 
-// A whole file from a pipe and from its name gives the same listing.
+// A whole file from a pipe and from its name gives the same listing; the
+// file is larger than a pipe holds, and so is its listing.
 TEST(OpdumpFiles, FileAndStandardInputAgree)
 {
     Dvi d;
     d.pre().bop(1).fntdef(0, "cmr10").fnt(0).text("A page.").eop();
+    for (int page = 2; page <= 300; ++page)
+        d.bop(page).fnt(0).text(std::string(300, 'x')).right(-1, 1).text("y").eop();
     d.post().fntdef(0, "cmr10").postpost();
     TempDir t;
     writefile(t.file("doc.dvi"), d.b);

@@ -110,6 +110,9 @@ RunResult run(const std::string& program, const RunOptions& opts)
         infd = master;   // what we write is typed on the terminal
         outfd = master;
     }
+    // Never block on a full input pipe while the program waits for us to
+    // read its output.
+    if (!opts.pty) fcntl(infd, F_SETFL, fcntl(infd, F_GETFL) | O_NONBLOCK);
     size_t written = 0;
     bool infinished = false;
     if (opts.input.empty() && !opts.pty) {
@@ -142,6 +145,7 @@ RunResult run(const std::string& program, const RunOptions& opts)
             if (p.fd == infd && !opts.pty) {
                 ssize_t w = write(infd, opts.input.data() + written, opts.input.size() - written);
                 if (w > 0) written += size_t(w);
+                if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 if (w < 0 || written == opts.input.size()) {
                     close(infd);
                     infinished = true;
