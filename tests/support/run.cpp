@@ -92,6 +92,8 @@ RunResult run(const std::string& program, const RunOptions& opts)
         }
         dup2(errpipe[1], 2);
         for (int fd : {inpipe[0], inpipe[1], outpipe[0], outpipe[1], errpipe[0], errpipe[1]}) close(fd);
+        // Programs start as a shell starts them, whatever this process ignores.
+        signal(SIGPIPE, SIG_DFL);
         if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
         if (opts.unprivileged && getuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
