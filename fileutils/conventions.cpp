@@ -3,23 +3,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static const char BUG_ADDRESS[] = "texaux-bugs@example.org";
+
+// printf into a string of whatever length the name as invoked needs.
+template <typename... Args>
+static std::string format(const char* fmt, Args... args)
+{
+    std::string text(size_t(std::snprintf(nullptr, 0, fmt, args...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, fmt, args...);
+    return text;
+}
 
 static void printversion(const utility& u)
 {
     // One write for the whole text.
-    char text[1024];
-    int n = std::snprintf(text, sizeof text, u.version, u.name, u.release);
-    if (n >= 0 && n < int(sizeof text))
-        std::snprintf(text + n, sizeof text - n,
-                      "Copyright 2026 The texaux developers.\n"
-                      "There is NO WARRANTY, to the extent permitted by law.\n"
-                      "You may redistribute copies of this program under the terms\n"
-                      "of the GNU General Public License; see the file COPYING.\n"
-                      "Primary author of %s: the texaux developers.\n",
-                      u.name);
-    std::fputs(text, stdout);
+    std::string text = format(u.version, u.name, u.release) +
+                       format("Copyright 2026 The texaux developers.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n"
+                              "You may redistribute copies of this program under the terms\n"
+                              "of the GNU General Public License; see /usr/share/common-licenses/GPL.\n"
+                              "Primary author of %s: the texaux developers.\n",
+                              u.name);
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void checkargs(const utility& u, int argc, char** argv)

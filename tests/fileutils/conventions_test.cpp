@@ -90,6 +90,19 @@ TEST(FileUtilityConventions, VersionNamesTheProgramAndItsAuthor)
     }
 }
 
+TEST(FileUtilityConventions, TextsHoldANameOfAnyLength)
+{
+    std::string name = "/opt/" + std::string(3000, 'n') + "/tool";
+    for (const Utility& u : utilities) {
+        SCOPED_TRACE(u.prog);
+        std::string shown = std::string(u.prog) == "newer" ? "newer" : name;
+        RunResult r = runas(u, name, {"--version"});
+        EXPECT_EQ(r.out.substr(0, named(u.version, shown).size()), named(u.version, shown));
+        EXPECT_NE(r.out.find("author of " + shown + ":"), std::string::npos);
+        EXPECT_EQ(runas(u, name, {"--help"}).out, named(u.help, shown) + EMAIL_LINE);
+    }
+}
+
 TEST(FileUtilityConventions, WrongOperandCountsAreRefused)
 {
     for (const Utility& u : utilities) {
