@@ -179,26 +179,40 @@ static void ligatures(const std::string& name, const glyphindex& byname, std::st
             afm += std::string(" L ") + lig[1] + " " + lig[2] + " ;";
 }
 
-// The numbers of the metrics lines, many thousands of them, without the
-// cost of formatted printing.
-static void number(std::string& afm, const char* before, long v)
+// The metrics lines, many thousands of them, are put together without the
+// cost of formatted printing: the parts around the glyph name in a buffer
+// each, then three appends.
+static char* put(char* at, const char* text)
 {
-    char digits[24];
-    afm += before;
-    afm.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    while (*text) *at++ = *text++;
+    return at;
+}
+
+static char* put(char* at, long v)
+{
+    return std::to_chars(at, at + 24, v).ptr;
 }
 
 static void metricsline(const glyphmetrics& g, const glyphindex& byname, std::string& afm)
 {
-    number(afm, "C ", g.code);
-    number(afm, " ; WX ", g.width);
-    afm += " ; N ";
+    char buf[160];  // two numbers or four, each 20 characters at most, and the words
+    char* at = put(buf, "C ");
+    at = put(at, long(g.code));
+    at = put(at, " ; WX ");
+    at = put(at, g.width);
+    at = put(at, " ; N ");
+    afm.append(buf, at);
     afm += g.name;
-    number(afm, " ; B ", g.llx);
-    number(afm, " ", g.lly);
-    number(afm, " ", g.urx);
-    number(afm, " ", g.ury);
-    afm += " ;";
+    at = put(buf, " ; B ");
+    at = put(at, g.llx);
+    at = put(at, " ");
+    at = put(at, g.lly);
+    at = put(at, " ");
+    at = put(at, g.urx);
+    at = put(at, " ");
+    at = put(at, g.ury);
+    at = put(at, " ;");
+    afm.append(buf, at);
     ligatures(g.name, byname, afm);
     afm += '\n';
 }

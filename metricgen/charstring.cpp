@@ -19,6 +19,9 @@ enum { GO_ON, ENDED, ASKFT, DAMAGED };
 struct machine {
     FT_Face face;
     subrtable* subrs;
+    // No div seen: every coordinate is a sum of whole numbers, so rounding
+    // would leave it as it is.
+    bool whole = true;
     double stack[maxstack];
     int sp = 0;
     bool havewidth = false;   // hsbw or sbw seen: drawing may start
@@ -34,45 +37,49 @@ struct machine {
     long steps = 0;
 };
 
-double whole(double v) { return std::floor(v + 0.5); }
+// A coordinate rounded to whole font units.
+double whole(const machine& m, double v) { return m.whole ? v : std::floor(v + 0.5); }
 
-// The bytes FreeType holds for a glyph program or subroutine; false when
-// there are none.
-bool fetch(FT_Face face, PS_Dict_Keys key, FT_UInt index, std::string& code)
+// Copies the bytes FreeType holds for a glyph program or subroutine into
+// `code`, which only ever grows, and sets `length`; false when there are
+// none.
+bool fetch(FT_Face face, PS_Dict_Keys key, FT_UInt index, std::string& code, size_t& length)
 {
     // FreeType copies nothing into a buffer too small, and tells the size
-    // needed; most programs fit the first one.
-    code.resize(512);
+    // needed (the bytes and an ending zero byte).
+    if (code.size() < 512) code.resize(512);
     FT_Long n = FT_Get_PS_Font_Value(face, key, index, code.data(), FT_Long(code.size()));
     if (n > FT_Long(code.size())) {
         code.resize(size_t(n));
         if (FT_Get_PS_Font_Value(face, key, index, code.data(), n) != n) return false;
     }
     if (n <= 0) return false;
-    code.resize(size_t(n) - 1);  // FreeType ends it with a zero byte
+    length = size_t(n) - 1;
     return true;
 }
 
 const std::string* subroutine(machine& m, double number)
 {
     if (!(number >= 0 && number <= maxsubr)) return nullptr;
-    int i = int(number);
+    size_t i = size_t(number);
     subrtable& t = *m.subrs;
-    auto known = t.code.find(i);
-    if (known != t.code.end()) return &known->second;
-    if (t.missing.count(i)) return nullptr;
-    std::string code;
-    if (!fetch(m.face, PS_DICT_SUBR, FT_UInt(i), code)) {
-        t.missing.insert(i);
+    if (i >= t.slot.size()) t.slot.resize(i + 1, SUBR_UNKNOWN);
+    int slot = t.slot[i];
+    if (slot >= 0) return &t.code[size_t(slot)];
+    if (slot == SUBR_MISSING) return nullptr;
+    size_t length;
+    if (!fetch(m.face, PS_DICT_SUBR, FT_UInt(i), t.scratch, length)) {
+        t.slot[i] = SUBR_MISSING;
         return nullptr;
     }
-    return &t.code.emplace(i, std::move(code)).first->second;
+    t.slot[i] = int(t.code.size());
+    return &t.code.emplace_back(t.scratch, 0, length);
 }
 
 void startpath(machine& m)
 {
     if (m.pathopen) return;
-    addpoint(m.box, whole(m.x), whole(m.y));
+    addpoint(m.box, whole(m, m.x), whole(m, m.y));
     m.pathopen = true;
 }
 
@@ -81,14 +88,14 @@ void lineto(machine& m, double dx, double dy)
     startpath(m);
     m.x += dx;
     m.y += dy;
-    addpoint(m.box, whole(m.x), whole(m.y));
+    addpoint(m.box, whole(m, m.x), whole(m, m.y));
 }
 
 void curveto(machine& m, double x1, double y1, double x2, double y2, double x3, double y3)
 {
     startpath(m);
-    addcubic(m.box, whole(m.x), whole(m.y), whole(x1), whole(y1), whole(x2), whole(y2),
-             whole(x3), whole(y3));
+    addcubic(m.box, whole(m, m.x), whole(m, m.y), whole(m, x1), whole(m, y1), whole(m, x2),
+             whole(m, y2), whole(m, x3), whole(m, y3));
     m.x = x3;
     m.y = y3;
 }
@@ -145,148 +152,160 @@ int othersubr(machine& m, int number, int nargs)
 }
 
 // Runs one glyph program or subroutine; GO_ON when it returned.
-int run(machine& m, const std::string& code, int depth)
+int run(machine& m, const unsigned char* code, size_t n, int depth)
 {
     if (depth > maxdepth) return ASKFT;
-    size_t i = 0, n = code.size();
-    while (i < n) {
-        if (++m.steps > maxsteps) return DAMAGED;
-        int v = (unsigned char)code[i++];
+    const unsigned char* p = code;
+    const unsigned char* end = code + n;
+    // The stack depth and the step count live in locals while this program
+    // runs, and in the machine across a subroutine call and after a return.
+    int sp = m.sp;
+    long steps = m.steps;
+    double* a = m.stack;
+    auto need = [&](int k) { return sp >= k; };
+    while (p < end) {
+        if (++steps > maxsteps) return DAMAGED;
+        int v = *p++;
         if (v >= 32) {
             double num;
             if (v <= 246) {
                 num = v - 139;
             } else if (v <= 254) {
-                if (i >= n) return ASKFT;
-                int w = (unsigned char)code[i++];
+                if (p == end) return ASKFT;
+                int w = *p++;
                 num = v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108;
             } else {
-                if (n - i < 4) return ASKFT;
-                uint32_t u = 0;
-                for (int k = 0; k < 4; ++k) u = u << 8 | (unsigned char)code[i++];
+                if (end - p < 4) return ASKFT;
+                uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+                p += 4;
                 num = double(int32_t(u));
             }
-            if (m.sp >= maxstack) return ASKFT;
-            m.stack[m.sp++] = num;
+            if (sp >= maxstack) return ASKFT;
+            a[sp++] = num;
             continue;
         }
         if (v == 12) {
-            if (i >= n) return ASKFT;
-            v = 100 + (unsigned char)code[i++];  // two-byte operators as 100 + second byte
+            if (p == end) return ASKFT;
+            v = 100 + *p++;  // two-byte operators as 100 + second byte
         }
-        double* a = m.stack;
-        auto need = [&](int k) { return m.sp >= k; };
-        // Drawing needs the side bearing first.
-        bool draws = v == 4 || v == 5 || v == 6 || v == 7 || v == 8 || v == 21 || v == 22 ||
-                     v == 30 || v == 31;
-        if (draws && !m.havewidth) return ASKFT;
         switch (v) {
         case 1: case 3: case 100: case 101: case 102:  // hints and dot sections
-            m.sp = 0;
+            sp = 0;
             break;
         case 13:  // hsbw: sbx wx
             if (!need(2)) return ASKFT;
-            m.x = a[m.sp - 2];
+            m.x = a[sp - 2];
             m.y = 0;
-            m.width = a[m.sp - 1];
+            m.width = a[sp - 1];
             m.havewidth = true;
-            m.sp = 0;
+            sp = 0;
             break;
         case 107:  // sbw: sbx sby wx wy
             if (!need(4)) return ASKFT;
-            m.x = a[m.sp - 4];
-            m.y = a[m.sp - 3];
-            m.width = a[m.sp - 2];
+            m.x = a[sp - 4];
+            m.y = a[sp - 3];
+            m.width = a[sp - 2];
             m.havewidth = true;
-            m.sp = 0;
+            sp = 0;
             break;
+        // Drawing needs the side bearing first.
         case 21: case 22: case 4: {  // rmoveto, hmoveto, vmoveto
             int k = v == 21 ? 2 : 1;
-            if (!need(k)) return ASKFT;
-            double dx = v == 21 ? a[m.sp - 2] : v == 22 ? a[m.sp - 1] : 0;
-            double dy = v == 21 ? a[m.sp - 1] : v == 4 ? a[m.sp - 1] : 0;
+            if (!m.havewidth || !need(k)) return ASKFT;
+            double dx = v == 21 ? a[sp - 2] : v == 22 ? a[sp - 1] : 0;
+            double dy = v == 21 ? a[sp - 1] : v == 4 ? a[sp - 1] : 0;
             m.x += dx;
             m.y += dy;
             // Inside a flex the moves only place its points.
             if (!m.flexing) m.pathopen = false;
-            m.sp = 0;
+            sp = 0;
             break;
         }
         case 5:  // rlineto
-            if (!need(2)) return ASKFT;
-            lineto(m, a[m.sp - 2], a[m.sp - 1]);
-            m.sp = 0;
+            if (!m.havewidth || !need(2)) return ASKFT;
+            lineto(m, a[sp - 2], a[sp - 1]);
+            sp = 0;
             break;
         case 6: case 7:  // hlineto, vlineto
-            if (!need(1)) return ASKFT;
-            lineto(m, v == 6 ? a[m.sp - 1] : 0, v == 7 ? a[m.sp - 1] : 0);
-            m.sp = 0;
+            if (!m.havewidth || !need(1)) return ASKFT;
+            lineto(m, v == 6 ? a[sp - 1] : 0, v == 7 ? a[sp - 1] : 0);
+            sp = 0;
             break;
         case 8: {  // rrcurveto
-            if (!need(6)) return ASKFT;
-            double* p = a + m.sp - 6;
-            rcurveto(m, p[0], p[1], p[2], p[3], p[4], p[5]);
-            m.sp = 0;
+            if (!m.havewidth || !need(6)) return ASKFT;
+            double* q = a + sp - 6;
+            rcurveto(m, q[0], q[1], q[2], q[3], q[4], q[5]);
+            sp = 0;
             break;
         }
         case 30: {  // vhcurveto: dy1 dx2 dy2 dx3
-            if (!need(4)) return ASKFT;
-            double* p = a + m.sp - 4;
-            rcurveto(m, 0, p[0], p[1], p[2], p[3], 0);
-            m.sp = 0;
+            if (!m.havewidth || !need(4)) return ASKFT;
+            double* q = a + sp - 4;
+            rcurveto(m, 0, q[0], q[1], q[2], q[3], 0);
+            sp = 0;
             break;
         }
         case 31: {  // hvcurveto: dx1 dx2 dy2 dy3
-            if (!need(4)) return ASKFT;
-            double* p = a + m.sp - 4;
-            rcurveto(m, p[0], 0, p[1], p[2], 0, p[3]);
-            m.sp = 0;
+            if (!m.havewidth || !need(4)) return ASKFT;
+            double* q = a + sp - 4;
+            rcurveto(m, q[0], 0, q[1], q[2], 0, q[3]);
+            sp = 0;
             break;
         }
         case 9:  // closepath: the current point stays where it is
             m.pathopen = false;
-            m.sp = 0;
+            sp = 0;
             break;
         case 10: {  // callsubr
             if (!need(1)) return ASKFT;
-            const std::string* sub = subroutine(m, a[--m.sp]);
+            const std::string* sub = subroutine(m, a[--sp]);
             if (!sub) return ASKFT;
-            int r = run(m, *sub, depth + 1);
+            m.sp = sp;
+            m.steps = steps;
+            int r = run(m, reinterpret_cast<const unsigned char*>(sub->data()), sub->size(),
+                        depth + 1);
             if (r != GO_ON) return r;
+            sp = m.sp;
+            steps = m.steps;
             break;
         }
         case 11:  // return
+            m.sp = sp;
+            m.steps = steps;
             return GO_ON;
         case 14:  // endchar
             return m.havewidth && !m.flexing ? ENDED : ASKFT;
         case 112:  // div
-            if (!need(2) || a[m.sp - 1] == 0) return ASKFT;
-            a[m.sp - 2] /= a[m.sp - 1];
-            --m.sp;
+            if (!need(2) || a[sp - 1] == 0) return ASKFT;
+            a[sp - 2] /= a[sp - 1];
+            --sp;
+            m.whole = false;
             break;
         case 116: {  // callothersubr: args... nargs number
             if (!need(2)) return ASKFT;
-            double number = a[m.sp - 1], nargs = a[m.sp - 2];
-            if (!(nargs >= 0 && nargs <= m.sp - 2) || number != int(number)) return ASKFT;
-            m.sp -= 2 + int(nargs);
+            double number = a[sp - 1], nargs = a[sp - 2];
+            if (!(nargs >= 0 && nargs <= sp - 2) || number != int(number)) return ASKFT;
+            sp -= 2 + int(nargs);
             int r = othersubr(m, int(number), int(nargs));
             if (r != GO_ON) return r;
             break;
         }
         case 117:  // pop
-            if (m.nextresult >= m.nresults || m.sp >= maxstack) return ASKFT;
-            a[m.sp++] = m.results[m.nextresult++];
+            if (m.nextresult >= m.nresults || sp >= maxstack) return ASKFT;
+            a[sp++] = m.results[m.nextresult++];
             break;
         case 133:  // setcurrentpoint
             if (!need(2)) return ASKFT;
-            m.x = a[m.sp - 2];
-            m.y = a[m.sp - 1];
-            m.sp = 0;
+            m.x = a[sp - 2];
+            m.y = a[sp - 1];
+            sp = 0;
             break;
         default:  // seac, blends and anything unknown
             return ASKFT;
         }
     }
+    m.sp = sp;
+    m.steps = steps;
     return depth == 0 ? ASKFT : GO_ON;  // a glyph program must end with endchar
 }
 
@@ -295,12 +314,12 @@ int run(machine& m, const std::string& code, int depth)
 csresult charstringmetrics(FT_Face face, FT_UInt gid, subrtable& subrs, double& width,
                            realbox& box)
 {
-    std::string code;
-    if (!fetch(face, PS_DICT_CHAR_STRING, gid, code)) return CS_ASKFT;
+    size_t length;
+    if (!fetch(face, PS_DICT_CHAR_STRING, gid, subrs.program, length)) return CS_ASKFT;
     machine m;
     m.face = face;
     m.subrs = &subrs;
-    int r = run(m, code, 0);
+    int r = run(m, reinterpret_cast<const unsigned char*>(subrs.program.data()), length, 0);
     if (r == DAMAGED) return CS_DAMAGED;
     if (r != ENDED) return CS_ASKFT;
     width = m.width;

@@ -7,18 +7,24 @@
 
 #include "glyphbox.h"
 
-#include <map>
-#include <set>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-// A font's subroutines, each fetched from FreeType when first called. A
-// map, so that a subroutine being run stays in place while others are added.
+enum { SUBR_UNKNOWN = -1, SUBR_MISSING = -2 };
+
+// A font's subroutines, each fetched from FreeType when first called, and
+// the buffers that glyph programs and subroutines are fetched into, kept
+// from glyph to glyph. A deque, so that a subroutine being run stays in
+// place while others are added.
 struct subrtable {
-    std::map<int, std::string> code;
-    std::set<int> missing;
+    std::deque<std::string> code;
+    std::vector<int> slot;       // by subroutine number: index into code, or SUBR_*
+    std::string program;         // the glyph program being run
+    std::string scratch;         // a subroutine on its way into code
 };
 
 enum csresult {

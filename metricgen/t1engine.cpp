@@ -6,6 +6,7 @@
 
 #include FT_FONT_FORMATS_H
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -93,19 +94,24 @@ static int openfont(const std::string& name)
     return fd;
 }
 
-// Reads up to `size` bytes (all of them when the file is shorter);
-// false on a read error.
+// Reads up to `size` bytes (all of them when the file is shorter) straight
+// into `buf`; false on a read error. Only a first, bounded share of the
+// size is taken on trust: a file claiming to be huge grows the buffer as
+// its bytes actually arrive.
 static bool readupto(int fd, std::vector<unsigned char>& buf, size_t size)
 {
-    buf.clear();
-    unsigned char chunk[65536];
-    while (buf.size() < size) {
-        ssize_t n = read(fd, chunk, std::min(sizeof chunk, size - buf.size()));
+    constexpr size_t trusted = size_t(64) << 20;
+    buf.resize(std::min(size, trusted));
+    size_t got = 0;
+    while (got < size) {
+        if (got == buf.size()) buf.resize(got + std::min(size - got, got));
+        ssize_t n = read(fd, buf.data() + got, buf.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        buf.insert(buf.end(), chunk, chunk + n);
+        got += size_t(n);
     }
+    buf.resize(got);
     return true;
 }
 
