@@ -12,13 +12,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <charconv>
-#include <unordered_map>
 #include <vector>
 
 #include FT_OUTLINE_H
 #include FT_TYPE1_TABLES_H
-
-using glyphindex = std::unordered_map<std::string, size_t>;  // glyph name -> index
 
 struct glyphmetrics {
     std::string name;
@@ -26,6 +23,15 @@ struct glyphmetrics {
     long width = 0;         // advance, font units
     long llx = 0, lly = 0, urx = 0, ury = 0;
 };
+
+// The first glyph of that name, or null. Only a handful of names are ever
+// looked up, so a search beats building an index of every name.
+static const glyphmetrics* findglyph(const std::vector<glyphmetrics>& glyphs, const char* name)
+{
+    for (const glyphmetrics& g : glyphs)
+        if (g.name == name) return &g;
+    return nullptr;
+}
 
 // The bounds of the curves themselves, not of their control points. Type 1
 // outlines hold straight lines and cubic segments; any other point (never
@@ -118,8 +124,7 @@ static void line(std::string& afm, const char* format, ...)
     afm += '\n';
 }
 
-static void header(FT_Face face, const glyphindex& byname,
-                   const std::vector<glyphmetrics>& glyphs, std::string& afm)
+static void header(FT_Face face, const std::vector<glyphmetrics>& glyphs, std::string& afm)
 {
     PS_FontInfoRec info{};
     FT_Get_PS_Font_Info(face, &info);
@@ -153,10 +158,8 @@ static void header(FT_Face face, const glyphindex& byname,
                                      {"Ascender", "d", true},
                                      {"Descender", "p", false}};
     for (const height& h : heights) {
-        auto it = byname.find(h.glyph);
-        if (it == byname.end()) continue;
-        const glyphmetrics& g = glyphs[it->second];
-        line(afm, "%s %ld", h.key, h.top ? g.ury : g.lly);
+        const glyphmetrics* g = findglyph(glyphs, h.glyph);
+        if (g) line(afm, "%s %ld", h.key, h.top ? g->ury : g->lly);
     }
     // The stem widths: a zero means the private dictionary has none.
     FT_UShort stem = 0;
@@ -168,14 +171,15 @@ static void header(FT_Face face, const glyphindex& byname,
 }
 
 // The f-ligatures that a glyph starts, as "L next ligature ;" entries.
-static void ligatures(const std::string& name, const glyphindex& byname, std::string& afm)
+static void ligatures(const std::string& name, const std::vector<glyphmetrics>& glyphs,
+                      std::string& afm)
 {
     static const char* const table[][3] = {{"f", "i", "fi"},   {"f", "l", "fl"},
                                            {"f", "f", "ff"},   {"ff", "i", "ffi"},
                                            {"ff", "l", "ffl"}};
     if (name != "f" && name != "ff") return;
     for (const auto& lig : table)
-        if (name == lig[0] && byname.count(lig[1]) && byname.count(lig[2]))
+        if (name == lig[0] && findglyph(glyphs, lig[1]) && findglyph(glyphs, lig[2]))
             afm += std::string(" L ") + lig[1] + " " + lig[2] + " ;";
 }
 
@@ -193,7 +197,8 @@ static char* put(char* at, long v)
     return std::to_chars(at, at + 24, v).ptr;
 }
 
-static void metricsline(const glyphmetrics& g, const glyphindex& byname, std::string& afm)
+static void metricsline(const glyphmetrics& g, const std::vector<glyphmetrics>& glyphs,
+                        std::string& afm)
 {
     char buf[160];  // two numbers or four, each 20 characters at most, and the words
     char* at = put(buf, "C ");
@@ -213,22 +218,21 @@ static void metricsline(const glyphmetrics& g, const glyphindex& byname, std::st
     at = put(at, g.ury);
     at = put(at, " ;");
     afm.append(buf, at);
-    ligatures(g.name, byname, afm);
+    ligatures(g.name, glyphs, afm);
     afm += '\n';
 }
 
 int afmtext(FT_Face face, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(size_t(std::max<FT_Long>(face->num_glyphs, 0)));
-    glyphindex byname;
     subrtable subrs;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
         glyphmetrics& g = glyphs[gid];
-        char name[256] = "";
+        char name[256];
+        name[0] = 0;
         if (FT_Get_Glyph_Name(face, FT_UInt(gid), name, sizeof name) != 0 || !name[0])
             return T1_BADGLYPH;
         g.name = name;
-        byname.emplace(g.name, gid);
         double width;
         realbox box;
         csresult r = charstringmetrics(face, FT_UInt(gid), subrs, width, box);
@@ -255,11 +259,11 @@ int afmtext(FT_Face face, std::string& afm)
 
     afm.clear();
     afm.reserve(glyphs.size() * 64 + 1024);
-    header(face, byname, glyphs, afm);
+    header(face, glyphs, afm);
     line(afm, "StartCharMetrics %zu", glyphs.size());
     for (size_t gid : order) {
         const glyphmetrics& g = glyphs[gid];
-        metricsline(g, byname, afm);
+        metricsline(g, glyphs, afm);
     }
     line(afm, "EndCharMetrics");
     line(afm, "EndFontMetrics");

@@ -33,16 +33,9 @@ static int turns(double p0, double p1, double p2, double p3, double* at)
     return found;
 }
 
-void addcubic(realbox& box, double x0, double y0, double x1, double y1, double x2, double y2,
+void addcurve(realbox& box, double x0, double y0, double x1, double y1, double x2, double y2,
               double x3, double y3)
 {
-    // A curve stays within the hull of its control points: when they are
-    // all in the box already, the curve adds nothing.
-    if (std::min(std::min(x0, x1), std::min(x2, x3)) >= box.xmin &&
-        std::max(std::max(x0, x1), std::max(x2, x3)) <= box.xmax &&
-        std::min(std::min(y0, y1), std::min(y2, y3)) >= box.ymin &&
-        std::max(std::max(y0, y1), std::max(y2, y3)) <= box.ymax)
-        return;
     double at[4];
     int n = turns(x0, x1, x2, x3, at);
     n += turns(y0, y1, y2, y3, at + n);

@@ -222,6 +222,23 @@ TEST(Metricgen, AfmFileThatCannotBeWritten)
     EXPECT_EQ(readfile(dir.file("b.afm")), font);  // the font is not overwritten by its AFM
 }
 
+// An AFM file that is there already is replaced whole: a longer old one
+// leaves no tail, and one that is a link to a device is written through.
+TEST(Metricgen, AfmFileThereAlready)
+{
+    TempDir dir;
+    if (!putfont(dir, "a.t1") || !putfont(dir, "b.t1")) GTEST_SKIP() << "no URW fonts";
+    ASSERT_EQ(runin(dir, {"a.t1"}).status, 0);
+    std::string fresh = readfile(dir.file("a.afm"));
+    writefile(dir.file("a.afm"), std::string(fresh.size() * 3, 'x'));
+    fs::create_symlink("/dev/null", dir.file("b.afm"));
+    RunResult r = runin(dir, {"a.t1", "b.t1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, okrun("a.t1", 0) + okrun("b.t1", 1));
+    EXPECT_EQ(readfile(dir.file("a.afm")), fresh);
+    EXPECT_TRUE(fs::is_symlink(dir.file("b.afm")));
+}
+
 TEST(Metricgen, ReadOnlyDirectory)
 {
     TempDir dir;
