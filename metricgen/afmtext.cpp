@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 #include <charconv>
 #include <vector>
 
@@ -80,6 +83,73 @@ static void setbox(glyphmetrics& g, const realbox& box)
     g.ury = long(std::ceil(box.ymax - 1e-6));
 }
 
+// Adobe's StandardEncoding: the names of the codes it uses, in runs of
+// consecutive codes.
+static const struct {
+    int first;
+    const char* names;
+} standardruns[] = {
+    {32, "space exclam quotedbl numbersign dollar percent ampersand quoteright parenleft "
+         "parenright asterisk plus comma hyphen period slash zero one two three four five six "
+         "seven eight nine colon semicolon less equal greater question at A B C D E F G H I J K "
+         "L M N O P Q R S T U V W X Y Z bracketleft backslash bracketright asciicircum "
+         "underscore quoteleft a b c d e f g h i j k l m n o p q r s t u v w x y z braceleft bar "
+         "braceright asciitilde"},
+    {161, "exclamdown cent sterling fraction yen florin section currency quotesingle "
+          "quotedblleft guillemotleft guilsinglleft guilsinglright fi fl"},
+    {177, "endash dagger daggerdbl periodcentered"},
+    {182, "paragraph bullet quotesinglbase quotedblbase quotedblright guillemotright ellipsis "
+          "perthousand"},
+    {191, "questiondown"},
+    {193, "grave acute circumflex tilde macron breve dotaccent dieresis"},
+    {202, "ring cedilla"},
+    {205, "hungarumlaut ogonek caron emdash"},
+    {225, "AE"},
+    {227, "ordfeminine"},
+    {232, "Lslash Oslash OE ordmasculine"},
+    {241, "ae"},
+    {245, "dotlessi"},
+    {248, "lslash oslash oe germandbls"},
+};
+
+// The glyph that FreeType's standard map gives each code: the first glyph
+// bearing the code's name in StandardEncoding (".notdef" for a code that it
+// leaves unused), or 0 when there is none. Worked out in one pass over the
+// glyphs instead of a search through all of them per code.
+static void standardmap(const std::vector<glyphmetrics>& glyphs, size_t (&gidof)[256])
+{
+    static const std::unordered_map<std::string_view, int> codeof = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (const auto& run : standardruns) {
+            std::string_view names = run.names;
+            for (int code = run.first; !names.empty(); ++code) {
+                size_t blank = std::min(names.find(' '), names.size());
+                m.emplace(names.substr(0, blank), code);
+                names.remove_prefix(std::min(blank + 1, names.size()));
+            }
+        }
+        return m;
+    }();
+    constexpr size_t none = SIZE_MAX;
+    size_t notdef = none;
+    for (size_t& gid : gidof) gid = none;
+    for (size_t gid = 0; gid < glyphs.size(); ++gid) {
+        const std::string& name = glyphs[gid].name;
+        if (name == ".notdef") {
+            if (notdef == none) notdef = gid;
+            continue;
+        }
+        auto it = codeof.find(name);
+        if (it != codeof.end() && gidof[it->second] == none) gidof[it->second] = gid;
+    }
+    bool used[256] = {};
+    for (const auto& [name, code] : codeof) used[code] = true;
+    for (int code = 0; code < 256; ++code) {
+        size_t found = used[code] ? gidof[code] : notdef;
+        gidof[code] = found == none ? 0 : found;
+    }
+}
+
 // Gives every glyph the lowest code under which the font's own encoding
 // (FreeType's Adobe character map of the font) places it.
 static void setcodes(FT_Face face, std::vector<glyphmetrics>& glyphs)
@@ -87,9 +157,12 @@ static void setcodes(FT_Face face, std::vector<glyphmetrics>& glyphs)
     for (int i = 0; i < face->num_charmaps; ++i) {
         if (face->charmaps[i]->platform_id != 7) continue;  // 7: the Adobe maps of a Type 1 font
         if (FT_Set_Charmap(face, face->charmaps[i]) != 0) return;
+        size_t gidof[256];
+        bool standard = face->charmaps[i]->encoding == FT_ENCODING_ADOBE_STANDARD;
+        if (standard) standardmap(glyphs, gidof);
         // Index 0 is .notdef, where every unused code leads.
         for (int code = 255; code >= 0; --code) {
-            FT_UInt gid = FT_Get_Char_Index(face, FT_ULong(code));
+            size_t gid = standard ? gidof[code] : FT_Get_Char_Index(face, FT_ULong(code));
             if (gid > 0 && gid < glyphs.size()) glyphs[gid].code = code;
         }
         return;

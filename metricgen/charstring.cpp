@@ -160,16 +160,18 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
     // The stack depth and the step count live in locals while this program
     // runs, and in the machine across a subroutine call and after a return.
     int sp = m.sp;
-    long steps = m.steps;
+    long stepsleft = maxsteps - m.steps;
     double* a = m.stack;
     auto need = [&](int k) { return sp >= k; };
     while (p < end) {
-        if (++steps > maxsteps) return DAMAGED;
+        if (--stepsleft < 0) return DAMAGED;
         int v = *p++;
         if (v >= 32) {
             double num;
             if (v <= 246) {
-                num = v - 139;
+                if (sp >= maxstack) return ASKFT;
+                a[sp++] = v - 139;
+                continue;
             } else if (v <= 254) {
                 if (p == end) return ASKFT;
                 int w = *p++;
@@ -261,17 +263,17 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             const std::string* sub = subroutine(m, a[--sp]);
             if (!sub) return ASKFT;
             m.sp = sp;
-            m.steps = steps;
+            m.steps = maxsteps - stepsleft;
             int r = run(m, reinterpret_cast<const unsigned char*>(sub->data()), sub->size(),
                         depth + 1);
             if (r != GO_ON) return r;
             sp = m.sp;
-            steps = m.steps;
+            stepsleft = maxsteps - m.steps;
             break;
         }
         case 11:  // return
             m.sp = sp;
-            m.steps = steps;
+            m.steps = maxsteps - stepsleft;
             return GO_ON;
         case 14:  // endchar
             return m.havewidth && !m.flexing ? ENDED : ASKFT;
@@ -305,7 +307,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         }
     }
     m.sp = sp;
-    m.steps = steps;
+    m.steps = maxsteps - stepsleft;
     return depth == 0 ? ASKFT : GO_ON;  // a glyph program must end with endchar
 }
 

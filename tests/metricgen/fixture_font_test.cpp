@@ -112,6 +112,30 @@ TEST(FixtureFont, StandardEncodingLigaturesAndStems)
     EXPECT_EQ(m.afm.header["FontBBox"], "0 -100 1000 900");
 }
 
+// Under StandardEncoding a code goes to the first glyph of its name, and a
+// glyph of a name that the encoding lacks has none.
+TEST(FixtureFont, StandardEncodingCodes)
+{
+    t1fontspec spec;
+    spec.standardencoding = true;
+    spec.glyphs = {{"dotlessi", "0 245 hsbw endchar", {}},
+                   {"A", "0 100 hsbw endchar", {}},
+                   {"quotesingle", "0 169 hsbw endchar", {}},
+                   {"A", "0 500 hsbw endchar", {}},
+                   {"Aacute", "0 600 hsbw endchar", {}},
+                   {"B", "0 66 hsbw endchar", {}}};
+    made m = afmof(spec);
+    ASSERT_TRUE(m.written) << m.run.out;
+    std::vector<std::string> lines;
+    for (const std::string& line : m.afm.lines)
+        if (line.rfind("C ", 0) == 0) lines.push_back(line.substr(0, line.find(" ; B")));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "C 65 ; WX 100 ; N A", "C 66 ; WX 66 ; N B",
+                         "C 169 ; WX 169 ; N quotesingle", "C 245 ; WX 245 ; N dotlessi",
+                         "C -1 ; WX 500 ; N .notdef", "C -1 ; WX 500 ; N A",
+                         "C -1 ; WX 600 ; N Aacute"}));
+}
+
 // A glyph program that calls a subroutine the font lacks: the AFM file is
 // not written, and the font is still removed.
 TEST(FixtureFont, DamagedGlyphProgram)
