@@ -12,14 +12,25 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+// A file's bytes, or the first of them. Not cleared when allocated: the
+// reads fill them.
+struct filebytes {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+};
+
 struct fontrec {
     std::string filename;             // as registered
-    std::vector<unsigned char> data;  // the whole file while loaded; FreeType reads from it
+    filebytes data;                   // the whole file while loaded; FreeType reads from it
     FT_Face face = nullptr;           // null while not loaded
 };
 
@@ -62,6 +73,13 @@ int t1setloglevel(int level)
 fontbase* t1initlib(int flags)
 {
     if (base) return base;
+#ifdef __GLIBC__
+    // Every font takes and frees the same few large blocks (the file, the
+    // parsed font). Kept in the heap instead of going back to the system
+    // after each font, they need not be faulted in afresh for the next.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     fontbase* b = new fontbase;
     if (FT_Init_FreeType(&b->ftlib) != 0) {
         delete b;
@@ -98,34 +116,39 @@ static int openfont(const std::string& name)
 // into `buf`; false on a read error. Only a first, bounded share of the
 // size is taken on trust: a file claiming to be huge grows the buffer as
 // its bytes actually arrive.
-static bool readupto(int fd, std::vector<unsigned char>& buf, size_t size)
+static bool readupto(int fd, filebytes& buf, size_t size)
 {
     constexpr size_t trusted = size_t(64) << 20;
-    buf.resize(std::min(size, trusted));
-    size_t got = 0;
-    while (got < size) {
-        if (got == buf.size()) buf.resize(got + std::min(size - got, got));
-        ssize_t n = read(fd, buf.data() + got, buf.size() - got);
+    size_t room = std::min(size, trusted);
+    buf.data = std::make_unique_for_overwrite<unsigned char[]>(room);
+    buf.size = 0;
+    while (buf.size < size) {
+        if (buf.size == room) {
+            room += std::min(size - room, room);
+            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(room);
+            std::memcpy(bigger.get(), buf.data.get(), buf.size);
+            buf.data = std::move(bigger);
+        }
+        ssize_t n = read(fd, buf.data.get() + buf.size, room - buf.size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        got += size_t(n);
+        buf.size += size_t(n);
     }
-    buf.resize(got);
     return true;
 }
 
-static bool startswith(const std::vector<unsigned char>& b, size_t at, const char* s)
+static bool startswith(const filebytes& b, size_t at, const char* s)
 {
     size_t n = std::strlen(s);
-    return b.size() >= at + n && std::memcmp(b.data() + at, s, n) == 0;
+    return b.size >= at + n && std::memcmp(b.data.get() + at, s, n) == 0;
 }
 
 // A PFA file starts with the Type 1 header comment; a PFB file with the
 // marker 128, segment type 1 and a four-byte length, then that comment.
-static bool istype1(const std::vector<unsigned char>& head)
+static bool istype1(const filebytes& head)
 {
-    size_t at = head.size() >= 2 && head[0] == 128 && head[1] == 1 ? 6 : 0;
+    size_t at = head.size >= 2 && head.data[0] == 128 && head.data[1] == 1 ? 6 : 0;
     return startswith(head, at, "%!PS-AdobeFont") || startswith(head, at, "%!FontType");
 }
 
@@ -135,7 +158,7 @@ int t1addfont(const char* filename)
     int fd = openfont(filename);
     int result = fd;
     if (fd >= 0) {
-        std::vector<unsigned char> head;
+        filebytes head;
         bool ok = readupto(fd, head, 32);
         close(fd);
         if (!ok) result = T1_NOREAD;
@@ -194,7 +217,7 @@ static int readfont(fontrec& f)
     close(fd);
     if (!ok) return T1_NOREAD;
     if (!istype1(f.data)) return T1_NOTTYPE1;
-    FT_Error err = FT_New_Memory_Face(base->ftlib, f.data.data(), FT_Long(f.data.size()), 0,
+    FT_Error err = FT_New_Memory_Face(base->ftlib, f.data.data.get(), FT_Long(f.data.size), 0,
                                       &f.face);
     if (err) {
         f.face = nullptr;
