@@ -8,13 +8,13 @@
 #include "t1engine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
-#include <charconv>
 #include <vector>
 
 #include FT_OUTLINE_H

@@ -178,7 +178,8 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
                 num = v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108;
             } else {
                 if (end - p < 4) return ASKFT;
-                uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+                uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
+                             p[3];
                 p += 4;
                 num = double(int32_t(u));
             }
