@@ -179,15 +179,11 @@ static int32_t num(int n)
     return int32_t(x);   // four bytes with the top bit set come out negative
 }
 
+// num's bytes, sign-extended from the field's top bit (the end-of-input
+// -1 is all ones and stays -1).
 static int32_t snum(int n)
 {
-    pc += n;
-    uint32_t x = 0;
-    for (int i = 0; i < n; ++i) {
-        int b = getbyte();
-        if (b < 0) return -1;
-        x = x << 8 | uint32_t(b);
-    }
+    uint32_t x = uint32_t(num(n));
     if (n < 4 && (x >> (8 * n - 1)) & 1) x |= ~0u << (8 * n);
     return int32_t(x);
 }
