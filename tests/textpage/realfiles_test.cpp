@@ -74,11 +74,14 @@ TEST(TextpageRealFiles, GroffManualPages)
     if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "groff is not installed";
     TempDir dir;
     int made = 0;
-    for (const char* page : {"ls", "cp", "sh", "grep", "tar"}) {
-        std::string man = std::string("/usr/share/man/man1/") + page + ".1.gz";
+    // The system's manual pages where it keeps them, and always our own.
+    const std::string system = "/usr/share/man/man1/", ours = std::string(TEST_SOURCE_DIR) + "/docs/man/";
+    for (const char* page : {"ls", "cp", "sh", "grep", "tar", "textpage", "opdump", "kanjivirt"}) {
+        std::string man = system + page + ".1.gz";
+        if (!fileexists(man)) man = ours + page + ".1";
         if (!fileexists(man)) continue;
         std::string dvi = dir.file(std::string(page) + ".dvi");
-        std::string cmd = "zcat " + man + " | groff -man -Tdvi > " + dvi + " 2>/dev/null";
+        std::string cmd = "zcat -f " + man + " | groff -man -Tdvi > " + dvi + " 2>/dev/null";
         if (std::system(cmd.c_str()) != 0) continue;
         ++made;
         RunResult r = textpage({"-q", dvi});
