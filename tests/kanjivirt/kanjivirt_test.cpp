@@ -357,6 +357,8 @@ TEST(KanjivirtNames, WhatIsReadAndWritten)
         {{{"JFONT.TFM", 1}}, "JFONT.TFM", "PS.TFM", 1, "JFONT.TFM.vf", "PS.TFM.tfm", "PS.TFM"},
         {{{"j.tfm", 1}, {"out/keep", 0}}, "j.tfm", "out/psjfont", 1, "j.vf", "out/psjfont.tfm", "out/psjfont"},
         {{{"a/b.c/d.tfm", 1}}, "a/b.c/d.tfm", "ps", 1, "d.vf", "ps.tfm", "ps"},
+        // A backslash is an ordinary character of a name, not a separator.
+        {{{"a\\b.tfm", 1}}, "a\\b.tfm", "c\\ps.tfm", 1, "a\\b.vf", "c\\ps.tfm", "c\\ps"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg1 + " " + c.arg2);
