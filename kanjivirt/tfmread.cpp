@@ -2,6 +2,7 @@
 #include "kanjivirt.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 int32_t jfm_id;
 int32_t nt;
@@ -98,13 +99,21 @@ int tfmidx(FILE* fp)
     return 0;
 }
 
+// Opens a file for reading; a directory opens too, but is no JFM.
+static FILE* openfile(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    return fopen(path.c_str(), "rb");
+}
+
 int tfmget(const std::string& name)
 {
     jfmfile = name;
-    FILE* fp = fopen(jfmfile.c_str(), "rb");
+    FILE* fp = openfile(jfmfile);
     if (!fp) {
         jfmfile += ".tfm";
-        fp = fopen(jfmfile.c_str(), "rb");
+        fp = openfile(jfmfile);
     }
     if (!fp) {
         fprintf(stderr, "%s is not found.\n", name.c_str());

@@ -354,6 +354,8 @@ TEST(KanjivirtNames, WhatIsReadAndWritten)
         {{{"jfont.tfm", 1}}, "jfont", "psjfont.tfm", 1, "jfont.vf", "psjfont.tfm", "psjfont"},
         {{{"jfont", 1}, {"jfont.tfm", 2}}, "jfont", "ps", 1, "jfont.vf", "ps.tfm", "ps"},
         {{{"jfont.tfm.tfm", 3}}, "jfont.tfm", "ps", 3, "jfont.vf", "ps.tfm", "ps"},
+        // A directory of the name is no JFM: the name with ".tfm" is read.
+        {{{"jfont/keep", 0}, {"jfont.tfm", 2}}, "jfont", "ps", 2, "jfont.vf", "ps.tfm", "ps"},
         {{{"JFONT.TFM", 1}}, "JFONT.TFM", "PS.TFM", 1, "JFONT.TFM.vf", "PS.TFM.tfm", "PS.TFM"},
         {{{"j.tfm", 1}, {"out/keep", 0}}, "j.tfm", "out/psjfont", 1, "j.vf", "out/psjfont.tfm", "out/psjfont"},
         {{{"a/b.c/d.tfm", 1}}, "a/b.c/d.tfm", "ps", 1, "d.vf", "ps.tfm", "ps"},
