@@ -1,5 +1,6 @@
 // The conventions the four file utilities share: --help, --version and the
 // operand count, tried on every utility.
+#include "named.h"
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +49,6 @@ const Utility utilities[] = {
      "NAME (kpathsea version 3.5.4)\n",
      "NAME: Need exactly one argument.\nTry `NAME --help' for more information.\n"},
 };
-
-std::string named(std::string text, const std::string& name)
-{
-    for (size_t at; (at = text.find("NAME")) != std::string::npos;) text.replace(at, 4, name);
-    return text;
-}
 
 RunResult runas(const Utility& u, const std::string& argv0, const std::vector<std::string>& args)
 {

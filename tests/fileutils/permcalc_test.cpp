@@ -1,3 +1,4 @@
+#include "named.h"
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +51,6 @@ const Case cases[] = {
     {0644, "u+r,,g+r", "", "NAME: Invalid mode\n", 1},
     {0644, "u+r ", "", "NAME: Invalid mode.\n", 1},
 };
-
-std::string named(std::string text, const std::string& name)
-{
-    size_t at = text.find("NAME");
-    if (at != std::string::npos) text.replace(at, 4, name);
-    return text;
-}
 
 TEST(Permcalc, AppliesSymbolicModes)
 {

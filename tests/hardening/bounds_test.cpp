@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 namespace {
 
@@ -31,14 +30,6 @@ const Program programs[] = {
     {"hexfont", "in.pfb", {"IN", "out.pfa"}, 0},
     {"metricgen", "in.pfb", {"IN"}, 0},
 };
-
-std::string randombytes(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(gen());
-    return s;
-}
 
 // Inputs whose fields claim far more than the file holds, or loop back.
 std::vector<std::pair<std::string, std::string>> damaged()

@@ -57,14 +57,6 @@ std::string repeat(const std::string& s, int n)
     return r;
 }
 
-std::string randombytes(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(rng());
-    return s;
-}
-
 TEST(hexfont, ConvertsSegments)
 {
     std::string big = randombytes(100000, 1);   // spans several read pieces

@@ -53,5 +53,8 @@ void writefile(const std::string& path, const std::vector<unsigned char>& bytes)
 std::string readfile(const std::string& path);
 bool fileexists(const std::string& path);
 
+// n bytes of a fixed pseudo-random sequence: the same seed, the same bytes.
+std::string randombytes(size_t n, unsigned seed);
+
 // The real-file corpus beside the project, or "" when it is not there.
 std::string corpusdir();
