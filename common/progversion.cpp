@@ -27,11 +27,11 @@ void showversion(const char* name)
     std::exit(0);
 }
 
-void helpversion(int argc, char** argv, const char* name, const char* help)
+void helpversion(int argc, char** argv, const char* program, const char* help, const char* shown)
 {
     if (firstarg(argc, argv, "--help")) {
-        std::printf(help, name);
+        std::printf(help, shown ? shown : program);
         std::exit(0);
     }
-    if (firstarg(argc, argv, "--version")) showversion(name);
+    if (firstarg(argc, argv, "--version")) showversion(program);
 }

@@ -21,7 +21,9 @@ bool firstarg(int argc, char** argv, const char* text);
 // version, copyright and licence.
 [[noreturn]] void showversion(const char* name);
 
-// Writes `help` to standard output, every %s of it the name, or the version
-// text, and ends with status 0 when the first argument asks for one of them;
-// returns otherwise.
-void helpversion(int argc, char** argv, const char* name, const char* help);
+// Ends with status 0 when the first argument asks for the help text or the
+// version text, after writing it to standard output: `help` with every %s
+// the name `shown` (by default `program`), or the version text of `program`.
+// Returns otherwise.
+void helpversion(int argc, char** argv, const char* program, const char* help,
+                 const char* shown = nullptr);
