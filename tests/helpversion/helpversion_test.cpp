@@ -37,10 +37,19 @@ RunResult runprog(const Program& p, const std::vector<std::string>& args, const 
     return runbin(p.name, args, {.argv0 = p.name, .cwd = dir.path});
 }
 
+// The programs of this build: a build may leave some out.
+std::vector<Program> built()
+{
+    std::vector<Program> list;
+    for (const Program& p : programs)
+        if (fileexists(binpath(p.name))) list.push_back(p);
+    return list;
+}
+
 TEST(HelpVersion, HelpIsAUsageSummaryOnStandardOutput)
 {
     TempDir dir;
-    for (const Program& p : programs) {
+    for (const Program& p : built()) {
         SCOPED_TRACE(p.name);
         RunResult r = runprog(p, {"--help"}, dir);
         EXPECT_EQ(r.status, 0);
@@ -55,7 +64,7 @@ TEST(HelpVersion, HelpIsAUsageSummaryOnStandardOutput)
 TEST(HelpVersion, VersionNamesTheProgramTheSuiteAndTheLicence)
 {
     TempDir dir;
-    for (const Program& p : programs) {
+    for (const Program& p : built()) {
         SCOPED_TRACE(p.name);
         RunResult r = runprog(p, {"--version"}, dir);
         EXPECT_EQ(r.status, 0);
@@ -80,7 +89,7 @@ TEST(HelpVersion, VersionNamesTheProgramTheSuiteAndTheLicence)
 TEST(HelpVersion, OnlyTheExactFirstArgumentCounts)
 {
     TempDir dir;
-    for (const Program& p : programs) {
+    for (const Program& p : built()) {
         SCOPED_TRACE(p.name);
         for (const char* arg : {"--HELP", "--help=yes", "--hel", "--help ", "--versionx"}) {
             SCOPED_TRACE(arg);
@@ -102,6 +111,7 @@ TEST(HelpVersion, OnlyTheExactFirstArgumentCounts)
 // error, followed by the two lines.
 TEST(HelpVersion, TextpageHelpIsItsUsageText)
 {
+    if (!fileexists(binpath("textpage"))) GTEST_SKIP() << "textpage is not built";
     RunResult usage = runbin("textpage", {}, {.argv0 = "tp"});
     ASSERT_EQ(usage.status, 2);
     RunResult help = runbin("textpage", {"--help"}, {.argv0 = "tp"});
