@@ -40,15 +40,14 @@ test-san: build-san
 
 check: test test-san
 
-build-pkg/CMakeCache.txt:
-	cmake -S . -B build-pkg -G Ninja -DBUILD_TESTING=OFF "-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
-
-install: build-pkg/CMakeCache.txt
-	cmake -S . -B build-pkg "-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
+# Ninja is not needed here: the generator is CMake's default.
+install:
+	cmake -S . -B build-pkg -DBUILD_TESTING=OFF "-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
 	cmake --build build-pkg -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install build-pkg $(if $(COMPONENT),--component $(COMPONENT))
 
-dist: build-pkg/CMakeCache.txt
+dist:
+	cmake -S . -B build-pkg -DBUILD_TESTING=OFF
 	cmake --build build-pkg --target package_source
 
 clean:
