@@ -36,6 +36,6 @@ int main(int argc, char** argv)
         if (size_t(n) < size - 1) break;
     }
     target[n++] = '\n';
-    return std::fwrite(target, 1, size_t(n), stdout) == size_t(n) && std::fflush(stdout) == 0 ? 0
-                                                                                              : 1;
+    bool written = std::fwrite(target, 1, size_t(n), stdout) == size_t(n) && std::fflush(stdout) == 0;
+    return written ? 0 : 1;
 }
