@@ -1,5 +1,7 @@
 #include "conventions.h"
 
+#include "outfile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,8 @@ static void printversion(const utility& u)
 
 void checkargs(const utility& u, int argc, char** argv)
 {
+    // Whatever a utility prints must reach its reader, or the run fails.
+    watchstdout(std::string(u.name) + ": standard output", 1);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(u.help, u.name);
         std::printf("Email bug reports to %s.\n", BUG_ADDRESS);

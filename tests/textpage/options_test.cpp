@@ -155,12 +155,15 @@ TEST(TextpageOptions, OutputFile)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readfile(out), "p1\n\fp2\n");
 
-    // A failed run removes the file it wrote...
+    // A failed run leaves no new file, and a file that was there as it was.
+    r = textpage({"-o" + out, bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readfile(out), "p1\n\fp2\n");
+    std::remove(out.c_str());
     r = textpage({"-o" + out, bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fileexists(out));
 
-    // ...but not one it never opened.
     writefile(out, "keep");
     r = textpage({"-o", out, dir.file("missing.dvi")});
     EXPECT_EQ(r.status, 18);
