@@ -411,7 +411,10 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         errorexit(5);
     }
-    if (std::fflush(output) != 0 || std::ferror(output)) errorexit(E_WRITE);
+    if (std::fflush(output) != 0 || std::ferror(output)) {
+        if (output == stdout) stdoutfailed(errno);   // told once, not again as the process ends
+        errorexit(E_WRITE);
+    }
     FILE* f = output;
     output = nullptr;
     if (pager) {

@@ -198,8 +198,11 @@ TEST(TextpageOptions, PagerOnATerminal)
     writefile(doc, numberedpages({1, 2}));
     RunOptions tty{.pty = true};
 
-    // The pager is waited for: it is still writing when the pipe closes.
-    tty.env = {"PAGER=sleep 1; cat > '" + got + "'"};
+    // The pager is waited for: it reads everything slowly and only then
+    // marks the text complete, with none of the terminal's or the runner's
+    // streams left open that would keep the run going after textpage ends.
+    tty.env = {"PAGER=exec >/dev/null 2>&1; sleep 1; cat > '" + got + ".part'; mv '" + got +
+               ".part' '" + got + "'"};
     RunResult r = textpage({doc}, {}, tty);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readfile(got), "p1\n\fp2\n");
