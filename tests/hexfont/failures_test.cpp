@@ -25,7 +25,7 @@ std::set<std::string> names(const std::string& folder)
 {
     std::set<std::string> s;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        s.insert(fs::relative(e.path(), folder).string());
+        s.insert(e.path().lexically_relative(folder).string());
     return s;
 }
 
