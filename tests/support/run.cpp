@@ -91,6 +91,12 @@ RunResult run(const std::string& program, const RunOptions& opts)
             dup2(inpipe[0], 0);
             dup2(outpipe[1], 1);
         }
+        if (opts.readergone) {
+            int p[2];
+            if (pipe(p) != 0 || dup2(p[1], 1) < 0) _exit(126);
+            close(p[0]);
+            close(p[1]);
+        }
         if (!opts.outpath.empty()) {
             int fd = open(opts.outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
@@ -99,7 +105,7 @@ RunResult run(const std::string& program, const RunOptions& opts)
         dup2(errpipe[1], 2);
         for (int fd : {inpipe[0], inpipe[1], outpipe[0], outpipe[1], errpipe[0], errpipe[1]}) close(fd);
         // Programs start as a shell starts them, whatever this process ignores.
-        signal(SIGPIPE, SIG_DFL);
+        signal(SIGPIPE, opts.ignorepipe ? SIG_IGN : SIG_DFL);
         if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
         if (opts.unprivileged && getuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);

@@ -15,6 +15,8 @@ struct RunOptions {
     std::string input;               // fed to standard input, then closed
     bool pty = false;                // standard input and output on a pseudo-terminal
     std::string outpath;             // standard output goes to this file (/dev/full...), not captured
+    bool readergone = false;         // standard output is a pipe whose reader has gone
+    bool ignorepipe = false;         // the program starts with SIGPIPE ignored, as a script may have it
     bool unprivileged = false;       // when run as root, drop to uid/gid 65534
     int timeout = 60;                // seconds before the program is killed
 };
