@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the benchmark scripts: times two commands side by side with
 # hyperfine and prints their medians and the ratio of the first to the second.
 #   compare LABEL RUNS NAME1 COMMAND1 NAME2 COMMAND2

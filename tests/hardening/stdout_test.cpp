@@ -57,6 +57,7 @@ TEST(StandardOutput, FailuresAreToldAndReadersThatGoAreNot)
     std::set<std::string> before = names(dir.path);
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
+        if (!fileexists(binpath(p.name))) continue;   // not part of this build
         RunOptions o;
         o.cwd = dir.path;
         // Messages name the program as invoked; kpathsea needs procdump's path.

@@ -30,7 +30,7 @@ TEST(Scriptstub, RunsTheScriptOfItsOwnNameWithItsArguments)
     script(dir.file("tool"), std::string("#!/bin/sh\n") + SHOW_ARGS);
     RunResult r = run(launcher, {.args = {"one", "two words", "", "line\nend"}});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "[" + dir.file("tool") + "]\n[one]\n[two words]\n[]\n[line\nend]\n");
+    EXPECT_EQ(r.out, std::string("[") + dir.file("tool") + "]\n[one]\n[two words]\n[]\n[line\nend]\n");
     EXPECT_EQ(r.err, "");
 }
 
