@@ -114,7 +114,8 @@ static std::string tempname(const std::string& name)
     std::string base = name.substr(folder.size(), 200);   // room left within NAME_MAX
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
-    unsigned long x = (unsigned long)t.tv_nsec ^ ((unsigned long)getpid() << 20) ^ (++counter * 2654435761ul);
+    unsigned long x = (unsigned long)t.tv_nsec ^ ((unsigned long)getpid() << 20) ^
+                      (++counter * 2654435761ul);
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string tag;
     for (int i = 0; i < 6; ++i, x /= 36) tag += digits[x % 36];

@@ -82,7 +82,8 @@ static bool takesargument(char c) { return c && std::strchr(argumentletters, c);
 // A shell that cannot start the pager command ends with 126 or 127.
 static bool pagerfailed(int status)
 {
-    return status != -1 && WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+    return status != -1 && WIFEXITED(status) &&
+           (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
 }
 
 // Ends the output after an error: the pages written so far reach the pager,

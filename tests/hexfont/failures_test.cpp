@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -60,6 +61,11 @@ TEST(HexfontFailures, ExistingOutputStaysWhole)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.opts.unprivileged && !unprivilegedpossible()) {
+            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
+                        c.what);
+            continue;
+        }
         if (!c.opts.outpath.empty() && !fileexists(c.opts.outpath)) continue;
         if (c.target == "keep.pfa") writefile(dir.file("keep.pfa"), old);
         std::set<std::string> before = names(dir.path);

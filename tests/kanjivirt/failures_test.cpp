@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -49,6 +50,11 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.unprivileged && !unprivilegedpossible()) {
+            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
+                        c.what);
+            continue;
+        }
         if (!c.vflink.empty() && !fileexists(c.vflink)) continue;
         TempDir dir;
         chmod(dir.path.c_str(), 0755);

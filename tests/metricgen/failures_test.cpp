@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -69,6 +70,11 @@ TEST(MetricgenFailures, ExistingAfmStaysWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.unprivileged && !unprivilegedpossible()) {
+            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
+                        c.what);
+            continue;
+        }
         TempDir dir;
         chmod(dir.path.c_str(), 0755);   // the unprivileged user reads the fonts
         fs::create_directories(dir.file("ro"));

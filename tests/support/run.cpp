@@ -203,6 +203,15 @@ RunResult runbin(const std::string& name, const std::vector<std::string>& args, 
     return run(binpath(name), opts);
 }
 
+bool unprivilegedpossible()
+{
+    if (getuid() != 0) return true;
+    pid_t pid = fork();
+    if (pid == 0) _exit(setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+    int ws = 0;
+    return pid > 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+}
+
 int startbin(const std::string& name, const std::vector<std::string>& args, const std::string& cwd)
 {
     std::vector<std::string> argv = {binpath(name)};
