@@ -165,8 +165,15 @@ FILE* outopen(outfile& f, const std::string& name)
         errno = EEXIST;
         return nullptr;
     }
-    // The file replaced keeps its permission bits; a link's own say nothing.
-    if (exists && !islink) fchmod(fd, st.st_mode & 0777);
+    // The file replaced keeps its owner and group where the system lets it
+    // (root, or a group of the user's own) and its permission bits; a link's
+    // own bits say nothing.
+    if (exists && !islink) {
+        if ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
+            fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, geteuid(), st.st_gid) != 0) {
+        }
+        fchmod(fd, st.st_mode & 0777);
+    }
     f.fp = fdopen(fd, "wb");
     if (!f.fp) {
         int err = errno;

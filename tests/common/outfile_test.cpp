@@ -71,6 +71,17 @@ TEST(Outfile, PermissionBits)
     ASSERT_TRUE(put(f, dir.file("kept"), "x") && outcommit(f));
     EXPECT_EQ(modeof(dir.file("kept")) & 07777, 0604u);
     umask(old);
+
+    // Root replacing another user's file leaves it that user's.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.file("kept").c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(put(f, dir.file("kept"), "y") && outcommit(f));
+        struct stat st;
+        ASSERT_EQ(stat(dir.file("kept").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
 }
 
 TEST(Outfile, LinkIsReplacedNeverWrittenThrough)
