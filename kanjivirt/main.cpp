@@ -2,6 +2,8 @@
 // in the current directory, TFMfile.vf.
 #include "kanjivirt.h"
 
+#include "outfile.h"
+
 #include <cstdlib>
 
 std::string atfmname;
@@ -20,6 +22,8 @@ static std::string droptfm(const std::string& name)
 
 int main(int argc, char* argv[])
 {
+    // Nothing of a run goes to standard output; anything that does must arrive.
+    watchstdout("kanjivirt: standard output", failstatus);
     if (argc != 3) {
         fprintf(stderr, "KANJIVIRT ver.1.0 -- make Japanese VF file.\n");
         fprintf(stderr, "%% kanjivirt <TFMfile> <PSfontTFM>\n");
