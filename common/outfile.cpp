@@ -1,5 +1,4 @@
-// Named output files written beside their target and renamed into place,
-// and the end-of-run check of standard output.
+// Named output files written beside their target and renamed into place.
 #include "outfile.h"
 
 #include <cerrno>
@@ -19,7 +18,7 @@ static char* pending[maxpending];
 
 static const int cleanupsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-static void removepending()
+extern "C" void removeoutfiles()
 {
     for (char* name : pending)
         if (name) unlink(name);
@@ -29,12 +28,11 @@ static void removepending()
 // again with its default action, so the program still ends by it.
 extern "C" void cleanupandraise(int sig)
 {
-    removepending();
+    removeoutfiles();
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
-extern "C" void removeatexit() { removepending(); }
 
 static sigset_t blockcleanup()
 {
@@ -54,7 +52,7 @@ static void guardpending()
     static bool done = false;
     if (done) return;
     done = true;
-    std::atexit(removeatexit);
+    std::atexit(removeoutfiles);
     struct sigaction sa {};
     sa.sa_handler = cleanupandraise;
     sigemptyset(&sa.sa_mask);
@@ -272,81 +270,4 @@ bool outcommit(outfile& a, outfile& b)
     removetemp(b);
     errno = err;
     return err == 0;
-}
-
-// ---- Standard output ----
-
-static std::string stdoutmessage;
-static int stdoutstatus = 1;
-static bool stdoutreported;    // the failure is told already; the end check keeps quiet
-static bool quietpipe;         // SIGPIPE was ignored: a closed pipe ends the run with 0
-
-bool writeall(int fd, const void* p, size_t n)
-{
-    const char* s = static_cast<const char*>(p);
-    while (n > 0) {
-        ssize_t w = write(fd, s, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        s += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-static void tellfailure(int err)
-{
-    std::string text = stdoutmessage;
-    if (text.empty() || text.back() != '\n') text += std::string(": ") + std::strerror(err) + "\n";
-    writeall(2, text.data(), text.size());
-}
-
-void stdoutfailed(int err)
-{
-    stdoutreported = true;
-    removepending();
-    // A reader that went away is no failure (only seen with SIGPIPE blocked).
-    if (err == EPIPE) _exit(0);
-    tellfailure(err);
-    _exit(stdoutstatus);
-}
-
-extern "C" void checkstdout()
-{
-    if (stdoutreported) return;
-    // The run's own status stands: a reader gone at the very end changes
-    // neither a success nor a failure.
-    if (quietpipe) signal(SIGPIPE, SIG_IGN);
-    errno = 0;
-    int err = std::fflush(stdout) != 0 || std::ferror(stdout) ? (errno ? errno : EIO) : 0;
-    // A descriptor closed from the start is no fault while nothing was written.
-    if (std::fclose(stdout) != 0 && err == 0 && errno != EBADF) err = errno;
-    if (err == 0 || err == EPIPE) return;
-    removepending();
-    tellfailure(err);
-    _exit(stdoutstatus);
-}
-
-extern "C" void endquietly(int)
-{
-    removepending();
-    _exit(0);
-}
-
-void watchstdout(const std::string& message, int status)
-{
-    stdoutmessage = message;
-    stdoutstatus = status;
-    std::atexit(checkstdout);
-    struct sigaction old;
-    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-        struct sigaction sa {};
-        sa.sa_handler = endquietly;
-        sigfillset(&sa.sa_mask);
-        sigaction(SIGPIPE, &sa, nullptr);
-        quietpipe = true;
-    }
 }

@@ -1,5 +1,4 @@
-// Output that is never lost unseen: named files that appear whole or not at
-// all, and a standard output whose failures end the run with a message.
+// Named output files that appear whole or not at all.
 #pragma once
 
 #include <cstdio>
@@ -31,18 +30,6 @@ bool outcommit(outfile& a, outfile& b);
 // Gives the file up: closes the stream and removes the temporary file.
 void outdiscard(outfile& f);
 
-// Checks standard output at the end of the run: its final flush and close.
-// On a failure `message` goes to standard error (followed by ": " and the
-// system's error text unless it ends in a line end) and the run ends with
-// `status`. When the caller left SIGPIPE ignored, a reader that goes away
-// ends the run at once, quietly, with status 0; with SIGPIPE at its default
-// the signal ends it, as it ends any filter.
-void watchstdout(const std::string& message, int status);
-
-// Ends the run over a failed write to standard output (the system's error
-// number in `err`), as the end-of-run check would.
-[[noreturn]] void stdoutfailed(int err);
-
-// Writes all n bytes to the descriptor, going on after interruptions and
-// partial writes; false with errno set when a write fails.
-bool writeall(int fd, const void* p, size_t n);
+// Removes the temporary files not yet committed. Async-signal-safe: the
+// standard output check calls it before a run ends at once.
+extern "C" void removeoutfiles();

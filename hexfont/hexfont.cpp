@@ -13,6 +13,8 @@
 #include <kpathsea/kpathsea.h>
 
 #include "outfile.h"
+#include "progversion.h"
+#include "stdoutcheck.h"
 
 const char* const progname = "hexfont";   // messages use this, not argv[0]
 const char* const usage = "Usage: %s [-v] pfbfile [pfafile]\n";
@@ -150,9 +152,16 @@ void copybinary()
         putc('\n', pfa);
 }
 
+static const char HELP[] =
+    "Usage: %s [-v] pfbfile [pfafile]\n"
+    "  Convert the binary Type 1 font pfbfile to its text form; the output\n"
+    "  name is pfbfile's with .pfa by default.  -v traces the segments.\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char* argv[])
 {
-    watchstdout(std::string(progname) + ": standard output", 1);
+    watchstdout(progname, ": standard output", 1);
+    helpversion(argc, argv, progname, HELP);
     if (argc < 2)
         die(usage, progname);
     int i = 1;

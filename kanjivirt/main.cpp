@@ -1,8 +1,9 @@
 // kanjivirt TFMfile PSfontTFM: reads the JFM, writes PSfontTFM.tfm and,
 // in the current directory, TFMfile.vf.
 #include "kanjivirt.h"
+#include "progversion.h"
 
-#include "outfile.h"
+#include "stdoutcheck.h"
 
 #include <cstdlib>
 
@@ -20,10 +21,18 @@ static std::string droptfm(const std::string& name)
     return name;
 }
 
+static const char HELP[] =
+    "Usage: kanjivirt <TFMfile> <PSfontTFM>\n"
+    "  Write a virtual font covering the JIS X 0208 grid from the Japanese\n"
+    "  font metric file TFMfile, and a companion metric file for the real\n"
+    "  font PSfontTFM that it draws from.\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char* argv[])
 {
     // Nothing of a run goes to standard output; anything that does must arrive.
-    watchstdout("kanjivirt: standard output", failstatus);
+    watchstdout("kanjivirt", ": standard output", failstatus);
+    helpversion(argc, argv, "kanjivirt", HELP);
     if (argc != 3) {
         fprintf(stderr, "KANJIVIRT ver.1.0 -- make Japanese VF file.\n");
         fprintf(stderr, "%% kanjivirt <TFMfile> <PSfontTFM>\n");

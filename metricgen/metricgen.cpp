@@ -1,7 +1,8 @@
 // metricgen: writes an AFM file for every Type 1 font file named on the
 // command line, leaving all font work to the Type 1 engine.
 #include "expandargs.h"
-#include "outfile.h"
+#include "progversion.h"
+#include "stdoutcheck.h"
 #include "t1engine.h"
 
 #include <cerrno>
@@ -26,9 +27,18 @@ static void flushprompt()
     if (std::fflush(stdout) != 0) stdoutfailed(errno);
 }
 
+static const char HELP[] =
+    "Usage: metricgen [-l] <fontfile1> [<fontfile2> ...]\n"
+    "  Write an AFM file for each Type 1 font file.\n"
+    "  -l  write the log file t1lib.log\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char** argv)
 {
-    watchstdout("metricgen: standard output", 1);
+    watchstdout("metricgen", ": standard output", 1);
+    // Asked before the arguments are expanded: a response file or a
+    // wildcard does not make "--help".
+    helpversion(argc, argv, "metricgen", HELP);
     std::vector<std::string> args = expandargs(argc, argv);
     int nargs = int(args.size());
     if (nargs < 2) {

@@ -4,6 +4,7 @@
 
 #include "afmtext.h"
 #include "outfile.h"
+#include "stdoutcheck.h"
 
 #include FT_FONT_FORMATS_H
 

@@ -10,7 +10,8 @@
 
 #include <kpathsea/kpathsea.h>
 
-#include "outfile.h"
+#include "progversion.h"
+#include "stdoutcheck.h"
 
 constexpr int maxtables = 99;   // more tables or states than this is a damaged file
 constexpr int maxstates = 99;
@@ -274,10 +275,17 @@ void dumpocp(FILE* f)
     headerline("number words read    : ", static_cast<int32_t>(wordsread));
 }
 
+static const char HELP[] =
+    "Usage: procdump FILE\n"
+    "  List the header, tables and states of the compiled OCP file FILE,\n"
+    "  found through kpathsea.\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char* argv[])
 {
+    watchstdout("procdump", ": error writing the listing\n", 1);
+    helpversion(argc, argv, "procdump", HELP);
     kpse_set_program_name(argv[0], nullptr);
-    watchstdout("procdump: error writing the listing\n", 1);
     if (argc < 2)
         fatal("procdump: No file given\n");
     if (argc > 2)

@@ -3,8 +3,10 @@
 // files and the pager, and ends the program on errors; dvistuff.cpp does
 // the reading of the DVI file and the text output.
 #include "textpage.h"
+#include "progversion.h"
 
 #include "outfile.h"
+#include "stdoutcheck.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,6 +26,7 @@ static unsigned char outputtofile;   // -o given
 std::string OUTfilename;
 FILE* output;
 static outfile outf;                 // the -o file, put in place only when the run succeeds
+static struct sigaction pipeatstart; // SIGPIPE as the caller left it
 static unsigned char pager;          // pipe the text through `path`
 static std::string path;             // the pager command
 static char optch;                   // the option letter at hand, shown in option messages
@@ -40,6 +43,21 @@ static const char argumentletters[] = "wepPoF";
 
 static bool isoption(char c) { return c && std::strchr(optionletters, c); }
 static bool takesargument(char c) { return c && std::strchr(argumentletters, c); }
+
+// The usage text; "--help" shows it too.
+#define USAGE \
+    "Usage: %s [ options ] dvifile[.dvi]\n" \
+    "Options are:\n" \
+    " -ofile   Write output to file, else write to stdout.\n" \
+    " -plist   Print pages whos TeX-page-number are in list.\n" \
+    " -Plist   Print pages whos sequential number are in list.\n" \
+    " -wn      Print the lines with width n characters, default 80.\n" \
+    " -f       Try to pipe to a pager if output is a tty (default).\n" \
+    " -q       Don't try to pipe to a pager.\n" \
+    " -Fprog   Pipe output to pager prog.\n" \
+    " -l       Write ''^L'' instead of formfeed between pages.\n" \
+    " -u       National Swedish/Finnish characters printed as aaoAAO (default).\n" \
+    " -s       National Swedish/Finnish characters printed as }{|][\\.\n"
 
 [[noreturn]] static void usage(int code)
 {
@@ -63,19 +81,7 @@ static bool takesargument(char c) { return c && std::strchr(argumentletters, c);
             std::fputs("unknown usage error", stderr);
         std::fputc('\n', stderr);
     }
-    std::fprintf(stderr, "Usage: %s [ options ] dvifile[.dvi]\n", progname.c_str());
-    std::fputs("Options are:\n"
-               " -ofile   Write output to file, else write to stdout.\n"
-               " -plist   Print pages whos TeX-page-number are in list.\n"
-               " -Plist   Print pages whos sequential number are in list.\n"
-               " -wn      Print the lines with width n characters, default 80.\n"
-               " -f       Try to pipe to a pager if output is a tty (default).\n"
-               " -q       Don't try to pipe to a pager.\n"
-               " -Fprog   Pipe output to pager prog.\n"
-               " -l       Write ''^L'' instead of formfeed between pages.\n"
-               " -u       National Swedish/Finnish characters printed as aaoAAO (default).\n"
-               " -s       National Swedish/Finnish characters printed as }{|][\\.\n",
-               stderr);
+    std::fprintf(stderr, USAGE, progname.c_str());
     std::exit(code);
 }
 
@@ -383,10 +389,12 @@ static void openoutput()
             sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
         } else {
             pager = 0;
-            watchstdout(progname + ": Cannot write output\n", E_WRITE);
         }
         return;
     }
+    // A named file that fails is error 23 whatever became of SIGPIPE for
+    // standard output's sake.
+    sigaction(SIGPIPE, &pipeatstart, nullptr);
     pager = 0;
     // Writing over the DVI file itself would destroy it before it is read.
     struct stat in, out;
@@ -400,6 +408,9 @@ static void openoutput()
 int main(int argc, char** argv)
 {
     progname = argc > 0 && argv[0] ? argv[0] : "textpage";
+    sigaction(SIGPIPE, nullptr, &pipeatstart);
+    watchstdout(progname.c_str(), ": Cannot write output\n", E_WRITE);
+    helpversion(argc, argv, "textpage", USAGE "\n" HELP_OPTION_LINES "\n", progname.c_str());
     Argc = argc;
     Argv = argv;
     try {
