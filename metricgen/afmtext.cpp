@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -197,7 +198,53 @@ static void line(std::string& afm, const char* format, ...)
     afm += '\n';
 }
 
-static void header(FT_Face face, const std::vector<glyphmetrics>& glyphs, std::string& afm)
+// The clear text at the head of a font file, where the FontInfo dictionary
+// is: a PFB file's first segment, or a PFA file up to its encrypted part.
+static std::string_view cleartext(std::string_view font)
+{
+    if (font.size() >= 6 && (unsigned char)font[0] == 128 && font[1] == 1) {
+        uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= uint32_t((unsigned char)font[2 + i]) << (8 * i);
+        return font.substr(6, n);
+    }
+    return font.substr(0, font.find("eexec"));
+}
+
+// A number of the FontInfo dictionary as the font writes it, e.g. -9.5
+// where FreeType keeps the whole number -9. FreeType's own value stands
+// when the clear text does not define the key (as its last definition) with
+// a plain number whose whole part is that value.
+static std::string fontinfonumber(std::string_view clear, std::string_view key, long ftvalue)
+{
+    static const char blanks[] = " \t\r\n\f";   // and the zero byte, which strchr finds too
+    std::string own = std::to_string(ftvalue);
+    size_t at = clear.rfind(key);
+    while (at != std::string_view::npos) {
+        // The key itself, not the start of a longer name.
+        size_t end = at + key.size();
+        if (end < clear.size() && std::strchr(blanks, clear[end])) break;
+        at = at == 0 ? std::string_view::npos : clear.rfind(key, at - 1);
+    }
+    if (at == std::string_view::npos) return own;
+    size_t start = clear.find_first_not_of(blanks, at + key.size());
+    if (start == std::string_view::npos) return own;
+    size_t stop = std::min(clear.find_first_of(" \t\r\n\f/[]{}()<>%", start), clear.size());
+    std::string_view token = clear.substr(start, stop - start);
+    if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+    double value;
+    auto [rest, err] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (err != std::errc() || rest != token.data() + token.size() ||
+        std::trunc(value) != double(ftvalue))
+        return own;
+    char buf[64];
+    // Fixed notation, as few digits as read back to the same value; no -0.
+    auto done = std::to_chars(buf, buf + sizeof buf, value + 0.0, std::chars_format::fixed);
+    if (done.ec != std::errc()) return own;
+    return std::string(buf, done.ptr);
+}
+
+static void header(FT_Face face, std::string_view font, const std::vector<glyphmetrics>& glyphs,
+                   std::string& afm)
 {
     PS_FontInfoRec info{};
     FT_Get_PS_Font_Info(face, &info);
@@ -208,12 +255,16 @@ static void header(FT_Face face, const std::vector<glyphmetrics>& glyphs, std::s
     if (info.full_name) line(afm, "FullName %s", oneline(info.full_name).c_str());
     if (info.family_name) line(afm, "FamilyName %s", oneline(info.family_name).c_str());
     if (info.weight) line(afm, "Weight %s", oneline(info.weight).c_str());
-    line(afm, "ItalicAngle %ld", long(info.italic_angle));
+    std::string_view clear = cleartext(font);
+    line(afm, "ItalicAngle %s",
+         fontinfonumber(clear, "/ItalicAngle", long(info.italic_angle)).c_str());
     line(afm, "IsFixedPitch %s", info.is_fixed_pitch ? "true" : "false");
     line(afm, "FontBBox %ld %ld %ld %ld", long(face->bbox.xMin), long(face->bbox.yMin),
          long(face->bbox.xMax), long(face->bbox.yMax));
-    line(afm, "UnderlinePosition %d", int(info.underline_position));
-    line(afm, "UnderlineThickness %u", unsigned(info.underline_thickness));
+    line(afm, "UnderlinePosition %s",
+         fontinfonumber(clear, "/UnderlinePosition", info.underline_position).c_str());
+    line(afm, "UnderlineThickness %s",
+         fontinfonumber(clear, "/UnderlineThickness", info.underline_thickness).c_str());
     if (info.version) line(afm, "Version %s", oneline(info.version).c_str());
     if (info.notice) line(afm, "Notice %s", oneline(info.notice).c_str());
     T1_EncodingType enc = T1_ENCODING_TYPE_NONE;
@@ -295,7 +346,7 @@ static void metricsline(const glyphmetrics& g, const std::vector<glyphmetrics>& 
     afm += '\n';
 }
 
-int afmtext(FT_Face face, std::string& afm)
+int afmtext(FT_Face face, std::string_view font, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(size_t(std::max<FT_Long>(face->num_glyphs, 0)));
     subrtable subrs;
@@ -332,7 +383,7 @@ int afmtext(FT_Face face, std::string& afm)
 
     afm.clear();
     afm.reserve(glyphs.size() * 64 + 1024);
-    header(face, glyphs, afm);
+    header(face, font, glyphs, afm);
     line(afm, "StartCharMetrics %zu", glyphs.size());
     for (size_t gid : order) {
         const glyphmetrics& g = glyphs[gid];

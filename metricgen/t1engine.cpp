@@ -317,7 +317,8 @@ int t1writeafm(int id)
     }
     std::string name = afmname(f->filename), text;
     int err = 0;
-    int result = samefile(name, f->filename) ? T1_SAMEFILE : afmtext(f->face, text);
+    std::string_view bytes(reinterpret_cast<const char*>(f->data.data.get()), f->data.size);
+    int result = samefile(name, f->filename) ? T1_SAMEFILE : afmtext(f->face, bytes, text);
     if (result == 0) result = writefile(name, text, err);
     static const char* const why[] = {"written", "font not loaded", "damaged glyph program",
                                       "would replace the font file", "cannot be created",

@@ -136,6 +136,40 @@ TEST(FixtureFont, StandardEncodingCodes)
                          "C -1 ; WX 600 ; N Aacute"}));
 }
 
+// ItalicAngle, UnderlinePosition and UnderlineThickness as the font writes
+// them: a fraction stays (FreeType would keep the whole part alone), a
+// needless ".0" goes, and the last definition of the key counts.
+TEST(FixtureFont, FontInfoNumbers)
+{
+    struct row {
+        const char* fontinfo;   // after the defaults 0, -100 and 50
+        const char* angle;
+        const char* position;
+        const char* thickness;
+    };
+    const row rows[] = {
+        {"", "0", "-100", "50"},
+        {"/ItalicAngle -9.5 def", "-9.5", "-100", "50"},
+        {"/ItalicAngle -14.04 def /UnderlinePosition -132.5 def /UnderlineThickness 40.25 def",
+         "-14.04", "-132.5", "40.25"},
+        {"/ItalicAngle -12.0 def\n/UnderlineThickness +61 def", "-12", "-100", "61"},
+        {"/ItalicAngle -0.0 def", "0", "-100", "50"},
+        // Another key that begins alike is not the angle.
+        {"/ItalicAngleX -7.5 def", "0", "-100", "50"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.fontinfo);
+        t1fontspec spec;
+        spec.extrafontinfo = r.fontinfo;
+        spec.glyphs = {{"A", "0 500 hsbw endchar", {65}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.header["ItalicAngle"], r.angle);
+        EXPECT_EQ(m.afm.header["UnderlinePosition"], r.position);
+        EXPECT_EQ(m.afm.header["UnderlineThickness"], r.thickness);
+    }
+}
+
 // A glyph program that calls a subroutine the font lacks: the AFM file is
 // not written, and the font is still removed.
 TEST(FixtureFont, DamagedGlyphProgram)
