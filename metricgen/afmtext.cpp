@@ -113,11 +113,12 @@ static const struct {
     {248, "lslash oslash oe germandbls"},
 };
 
-// The glyph that FreeType's standard map gives each code: the first glyph
-// bearing the code's name in StandardEncoding (".notdef" for a code that it
-// leaves unused), or 0 when there is none. Worked out in one pass over the
-// glyphs instead of a search through all of them per code.
-static void standardmap(const std::vector<glyphmetrics>& glyphs, size_t (&gidof)[256])
+// The first glyph bearing each code's name in StandardEncoding (".notdef"
+// for a code that it leaves unused), or -1 when there is none: the glyphs
+// that FreeType's standard map gives the codes, and those that accented
+// characters are made of. Worked out in one pass over the glyphs instead of
+// a search through all of them per code.
+static void standardglyphs(const std::vector<glyphmetrics>& glyphs, int (&first)[256])
 {
     static const std::unordered_map<std::string_view, int> codeof = [] {
         std::unordered_map<std::string_view, int> m;
@@ -131,39 +132,35 @@ static void standardmap(const std::vector<glyphmetrics>& glyphs, size_t (&gidof)
         }
         return m;
     }();
-    constexpr size_t none = SIZE_MAX;
-    size_t notdef = none;
-    for (size_t& gid : gidof) gid = none;
+    int notdef = -1;
+    for (int& gid : first) gid = -1;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
         const std::string& name = glyphs[gid].name;
         if (name == ".notdef") {
-            if (notdef == none) notdef = gid;
+            if (notdef < 0) notdef = int(gid);
             continue;
         }
         auto it = codeof.find(name);
-        if (it != codeof.end() && gidof[it->second] == none) gidof[it->second] = gid;
+        if (it != codeof.end() && first[it->second] < 0) first[it->second] = int(gid);
     }
     bool used[256] = {};
     for (const auto& [name, code] : codeof) used[code] = true;
-    for (int code = 0; code < 256; ++code) {
-        size_t found = used[code] ? gidof[code] : notdef;
-        gidof[code] = found == none ? 0 : found;
-    }
+    for (int code = 0; code < 256; ++code)
+        if (!used[code]) first[code] = notdef;
 }
 
 // Gives every glyph the lowest code under which the font's own encoding
 // (FreeType's Adobe character map of the font) places it.
-static void setcodes(FT_Face face, std::vector<glyphmetrics>& glyphs)
+static void setcodes(FT_Face face, const int (&standard)[256], std::vector<glyphmetrics>& glyphs)
 {
     for (int i = 0; i < face->num_charmaps; ++i) {
         if (face->charmaps[i]->platform_id != 7) continue;  // 7: the Adobe maps of a Type 1 font
         if (FT_Set_Charmap(face, face->charmaps[i]) != 0) return;
-        size_t gidof[256];
-        bool standard = face->charmaps[i]->encoding == FT_ENCODING_ADOBE_STANDARD;
-        if (standard) standardmap(glyphs, gidof);
+        bool isstandard = face->charmaps[i]->encoding == FT_ENCODING_ADOBE_STANDARD;
         // Index 0 is .notdef, where every unused code leads.
         for (int code = 255; code >= 0; --code) {
-            size_t gid = standard ? gidof[code] : FT_Get_Char_Index(face, FT_ULong(code));
+            size_t gid = isstandard ? size_t(std::max(standard[code], 0))
+                                    : FT_Get_Char_Index(face, FT_ULong(code));
             if (gid > 0 && gid < glyphs.size()) glyphs[gid].code = code;
         }
         return;
@@ -349,21 +346,21 @@ static void metricsline(const glyphmetrics& g, const std::vector<glyphmetrics>& 
 int afmtext(FT_Face face, std::string_view font, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(size_t(std::max<FT_Long>(face->num_glyphs, 0)));
-    subrtable subrs;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
-        glyphmetrics& g = glyphs[gid];
         char name[256];
         name[0] = 0;
         if (FT_Get_Glyph_Name(face, FT_UInt(gid), name, sizeof name) != 0 || !name[0])
             return T1_BADGLYPH;
-        g.name = name;
-        double width;
+        glyphs[gid].name = name;
+    }
+    subrtable subrs;
+    standardglyphs(glyphs, subrs.standardglyph);
+    for (size_t gid = 0; gid < glyphs.size(); ++gid) {
+        glyphmetrics& g = glyphs[gid];
         realbox box;
-        csresult r = charstringmetrics(face, FT_UInt(gid), subrs, width, box);
+        csresult r = charstringmetrics(face, FT_UInt(gid), subrs, g.width, box);
         if (r == CS_DAMAGED) return T1_BADGLYPH;
-        if (r == CS_DONE) {
-            g.width = long(std::floor(width + 0.5));
-        } else {
+        if (r != CS_DONE) {
             if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
                 return T1_BADGLYPH;
             g.width = face->glyph->metrics.horiAdvance;
@@ -371,7 +368,7 @@ int afmtext(FT_Face face, std::string_view font, std::string& afm)
         }
         setbox(g, box);
     }
-    setcodes(face, glyphs);
+    setcodes(face, subrs.standardglyph, glyphs);
 
     // Encoded glyphs in code order, then the others in font order.
     std::vector<size_t> order(glyphs.size());

@@ -24,13 +24,24 @@ struct t1fontspec {
     std::vector<std::string> subrs = {"return"};   // subroutines 0, 1, ...
 };
 
+// A token "#n" is the single byte n as it stands, for programs that break
+// off or hold what no operator name gives.
 inline std::string t1charstring(const std::string& program)
 {
     static const std::map<std::string, std::vector<int>> ops = {
-        {"hstem", {1}},     {"vstem", {3}},     {"vmoveto", {4}},   {"rlineto", {5}},
-        {"hlineto", {6}},   {"vlineto", {7}},   {"rrcurveto", {8}}, {"closepath", {9}},
-        {"callsubr", {10}}, {"return", {11}},   {"hsbw", {13}},     {"endchar", {14}},
-        {"rmoveto", {21}},  {"hmoveto", {22}},  {"div", {12, 12}},  {"seac", {12, 6}}};
+        {"hstem", {1}},           {"vstem", {3}},
+        {"vmoveto", {4}},         {"rlineto", {5}},
+        {"hlineto", {6}},         {"vlineto", {7}},
+        {"rrcurveto", {8}},       {"closepath", {9}},
+        {"callsubr", {10}},       {"return", {11}},
+        {"hsbw", {13}},           {"endchar", {14}},
+        {"rmoveto", {21}},        {"hmoveto", {22}},
+        {"vhcurveto", {30}},      {"hvcurveto", {31}},
+        {"dotsection", {12, 0}},  {"vstem3", {12, 1}},
+        {"hstem3", {12, 2}},      {"seac", {12, 6}},
+        {"sbw", {12, 7}},         {"div", {12, 12}},
+        {"callothersubr", {12, 16}}, {"pop", {12, 17}},
+        {"setcurrentpoint", {12, 33}}};
     std::string out;
     std::istringstream in(program);
     std::string tok;
@@ -38,6 +49,10 @@ inline std::string t1charstring(const std::string& program)
         auto op = ops.find(tok);
         if (op != ops.end()) {
             for (int b : op->second) out += char(b);
+            continue;
+        }
+        if (tok[0] == '#') {
+            out += char(std::stoi(tok.substr(1)));
             continue;
         }
         long v = std::stol(tok);
