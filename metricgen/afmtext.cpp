@@ -150,21 +150,43 @@ static void standardglyphs(const std::vector<glyphmetrics>& glyphs, int (&first)
 }
 
 // Gives every glyph the lowest code under which the font's own encoding
-// (FreeType's Adobe character map of the font) places it.
-static void setcodes(FT_Face face, const int (&standard)[256], std::vector<glyphmetrics>& glyphs)
+// places it, as FreeType's Adobe character map of the font would: for
+// StandardEncoding the first glyph of each code's name; for an encoding of
+// the font's own the glyph FreeType found for each entry, the first of
+// that name; for the expert and Latin-1 encodings FreeType's own map. False
+// when that map is needed and the face has none.
+static bool setcodes(FT_Face face, T1_EncodingType enc, const int (&standard)[256],
+                     std::vector<glyphmetrics>& glyphs)
 {
-    for (int i = 0; i < face->num_charmaps; ++i) {
-        if (face->charmaps[i]->platform_id != 7) continue;  // 7: the Adobe maps of a Type 1 font
-        if (FT_Set_Charmap(face, face->charmaps[i]) != 0) return;
-        bool isstandard = face->charmaps[i]->encoding == FT_ENCODING_ADOBE_STANDARD;
-        // Index 0 is .notdef, where every unused code leads.
-        for (int code = 255; code >= 0; --code) {
-            size_t gid = isstandard ? size_t(std::max(standard[code], 0))
-                                    : FT_Get_Char_Index(face, FT_ULong(code));
-            if (gid > 0 && gid < glyphs.size()) glyphs[gid].code = code;
+    int gidof[256];
+    if (enc == T1_ENCODING_TYPE_STANDARD) {
+        std::copy(std::begin(standard), std::end(standard), gidof);
+    } else if (enc == T1_ENCODING_TYPE_ARRAY) {
+        std::unordered_map<std::string_view, int> first;
+        first.reserve(glyphs.size());
+        for (size_t gid = 0; gid < glyphs.size(); ++gid) first.emplace(glyphs[gid].name, int(gid));
+        char name[256];
+        for (int code = 0; code < 256; ++code) {
+            FT_Long n = FT_Get_PS_Font_Value(face, PS_DICT_ENCODING_ENTRY, FT_UInt(code), name,
+                                             sizeof name);
+            auto it = n > 0 && n <= FT_Long(sizeof name) ? first.find(name) : first.end();
+            gidof[code] = it == first.end() ? -1 : it->second;
         }
-        return;
+    } else if (enc == T1_ENCODING_TYPE_EXPERT || enc == T1_ENCODING_TYPE_ISOLATIN1) {
+        int i = 0;
+        while (i < face->num_charmaps && face->charmaps[i]->platform_id != 7) ++i;  // 7: Adobe
+        if (i == face->num_charmaps || FT_Set_Charmap(face, face->charmaps[i]) != 0) return false;
+        for (int code = 0; code < 256; ++code)
+            gidof[code] = int(FT_Get_Char_Index(face, FT_ULong(code)));
+    } else {
+        return true;
     }
+    // Index 0 is .notdef, where every unused code leads.
+    for (int code = 255; code >= 0; --code) {
+        int gid = gidof[code];
+        if (gid > 0 && size_t(gid) < glyphs.size()) glyphs[size_t(gid)].code = code;
+    }
+    return true;
 }
 
 // A value of the FontInfo dictionary on one line.
@@ -215,12 +237,11 @@ static std::string fontinfonumber(std::string_view clear, std::string_view key, 
 {
     static const char blanks[] = " \t\r\n\f";   // and the zero byte, which strchr finds too
     std::string own = std::to_string(ftvalue);
-    size_t at = clear.rfind(key);
-    while (at != std::string_view::npos) {
+    size_t at = std::string_view::npos;
+    for (size_t k = clear.find(key); k != std::string_view::npos; k = clear.find(key, k + 1)) {
         // The key itself, not the start of a longer name.
-        size_t end = at + key.size();
-        if (end < clear.size() && std::strchr(blanks, clear[end])) break;
-        at = at == 0 ? std::string_view::npos : clear.rfind(key, at - 1);
+        size_t end = k + key.size();
+        if (end < clear.size() && std::strchr(blanks, clear[end])) at = k;
     }
     if (at == std::string_view::npos) return own;
     size_t start = clear.find_first_not_of(blanks, at + key.size());
@@ -240,8 +261,8 @@ static std::string fontinfonumber(std::string_view clear, std::string_view key, 
     return std::string(buf, done.ptr);
 }
 
-static void header(FT_Face face, std::string_view font, const std::vector<glyphmetrics>& glyphs,
-                   std::string& afm)
+static void header(FT_Face face, std::string_view font, T1_EncodingType enc,
+                   const std::vector<glyphmetrics>& glyphs, std::string& afm)
 {
     PS_FontInfoRec info{};
     FT_Get_PS_Font_Info(face, &info);
@@ -264,8 +285,6 @@ static void header(FT_Face face, std::string_view font, const std::vector<glyphm
          fontinfonumber(clear, "/UnderlineThickness", info.underline_thickness).c_str());
     if (info.version) line(afm, "Version %s", oneline(info.version).c_str());
     if (info.notice) line(afm, "Notice %s", oneline(info.notice).c_str());
-    T1_EncodingType enc = T1_ENCODING_TYPE_NONE;
-    FT_Get_PS_Font_Value(face, PS_DICT_ENCODING_TYPE, 0, &enc, sizeof enc);
     line(afm, "EncodingScheme %s",
          enc == T1_ENCODING_TYPE_STANDARD ? "AdobeStandardEncoding" : "FontSpecific");
     // The usual heights, from the glyphs that show them.
@@ -343,7 +362,7 @@ static void metricsline(const glyphmetrics& g, const std::vector<glyphmetrics>& 
     afm += '\n';
 }
 
-int afmtext(FT_Face face, std::string_view font, std::string& afm)
+int afmtext(FT_Face face, bool fullface, std::string_view font, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(size_t(std::max<FT_Long>(face->num_glyphs, 0)));
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
@@ -361,6 +380,7 @@ int afmtext(FT_Face face, std::string_view font, std::string& afm)
         csresult r = charstringmetrics(face, FT_UInt(gid), subrs, g.width, box);
         if (r == CS_DAMAGED) return T1_BADGLYPH;
         if (r != CS_DONE) {
+            if (!fullface) return AFM_NEEDFULLFACE;
             if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
                 return T1_BADGLYPH;
             g.width = face->glyph->metrics.horiAdvance;
@@ -368,7 +388,9 @@ int afmtext(FT_Face face, std::string_view font, std::string& afm)
         }
         setbox(g, box);
     }
-    setcodes(face, subrs.standardglyph, glyphs);
+    T1_EncodingType enc = T1_ENCODING_TYPE_NONE;
+    FT_Get_PS_Font_Value(face, PS_DICT_ENCODING_TYPE, 0, &enc, sizeof enc);
+    if (!setcodes(face, enc, subrs.standardglyph, glyphs)) return AFM_NEEDFULLFACE;
 
     // Encoded glyphs in code order, then the others in font order.
     std::vector<size_t> order(glyphs.size());
@@ -380,7 +402,7 @@ int afmtext(FT_Face face, std::string_view font, std::string& afm)
 
     afm.clear();
     afm.reserve(glyphs.size() * 64 + 1024);
-    header(face, font, glyphs, afm);
+    header(face, font, enc, glyphs, afm);
     line(afm, "StartCharMetrics %zu", glyphs.size());
     for (size_t gid : order) {
         const glyphmetrics& g = glyphs[gid];
