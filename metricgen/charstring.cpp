@@ -4,6 +4,7 @@
 // that both give the same box to the unit.
 #include "charstring.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include FT_TYPE1_TABLES_H
@@ -19,12 +20,25 @@ constexpr int32_t largeint = 32000;   // larger numbers are meant for div alone
 
 enum { GO_ON, ENDED, ASKFT, DAMAGED };
 
+// The bounds of the points in the box, in 16.16. Rounding to whole units
+// keeps order, so a point or a curve within them adds nothing to the box,
+// and that is found without rounding it.
+struct fixedbox {
+    int32_t xmin = INT32_MAX, ymin = INT32_MAX, xmax = INT32_MIN, ymax = INT32_MIN;
+};
+
+bool inside(const fixedbox& h, int32_t x, int32_t y)
+{
+    return x >= h.xmin && x <= h.xmax && y >= h.ymin && y <= h.ymax;
+}
+
 // One glyph program run, or one of the two glyphs an accented character
 // is made of.
 struct machine {
     FT_Face face;
     subrtable* subrs;
     realbox* box;
+    fixedbox* hull;
     long* steps;
     bool inseac = false;      // drawing a part of an accented character
     int32_t stack[maxstack];  // 16.16 fixed point, or whole numbers as written
@@ -90,7 +104,34 @@ bool fetch(FT_Face face, PS_Dict_Keys key, FT_UInt index, std::string& code, siz
     return true;
 }
 
-const std::string* subroutine(machine& m, int32_t number)
+// Hint replacement calls a subroutine of hints for every change of them,
+// which can only clear the stack: seen once, it need not be run again.
+subrkind kindof(const std::string& code)
+{
+    size_t i = 0, n = code.size();
+    int count = 0;
+    bool hints = false;   // the last operator was a hint
+    while (i < n) {
+        unsigned v = (unsigned char)code[i++];
+        if (v >= 32) {
+            size_t more = v <= 246 ? 0 : v <= 254 ? 1 : 4;
+            if (n - i < more || ++count > maxstack) return SUBR_DRAWS;
+            i += more;
+            hints = false;
+        } else if (v == 1 || v == 3 || (v == 12 && i < n && (unsigned char)code[i] <= 2)) {
+            if (v == 12) ++i;   // dotsection, vstem3, hstem3
+            count = 0;
+            hints = true;
+        } else if (v == 11) {
+            return i == 1 ? SUBR_NOTHING : hints ? SUBR_HINTS : SUBR_DRAWS;
+        } else {
+            return SUBR_DRAWS;
+        }
+    }
+    return SUBR_DRAWS;
+}
+
+const subr* subroutine(machine& m, int32_t number)
 {
     if (number < 0 || number > maxsubr) return nullptr;
     size_t i = size_t(number);
@@ -105,13 +146,27 @@ const std::string* subroutine(machine& m, int32_t number)
         return nullptr;
     }
     t.slot[i] = int(t.code.size());
-    return &t.code.emplace_back(t.scratch, 0, length);
+    subr& added = t.code.emplace_back();
+    added.code.assign(t.scratch, 0, length);
+    added.kind = kindof(added.code);
+    return &added;
+}
+
+void addfixed(machine& m, int32_t x, int32_t y)
+{
+    fixedbox& h = *m.hull;
+    if (inside(h, x, y)) return;
+    h.xmin = std::min(h.xmin, x);
+    h.xmax = std::max(h.xmax, x);
+    h.ymin = std::min(h.ymin, y);
+    h.ymax = std::max(h.ymax, y);
+    addpoint(*m.box, unit(x), unit(y));
 }
 
 void startpath(machine& m)
 {
     if (m.pathopen) return;
-    addpoint(*m.box, unit(m.x), unit(m.y));
+    addfixed(m, m.x, m.y);
     m.pathopen = true;
 }
 
@@ -120,14 +175,18 @@ void lineto(machine& m, int32_t dx, int32_t dy)
     startpath(m);
     m.x = add(m.x, dx);
     m.y = add(m.y, dy);
-    addpoint(*m.box, unit(m.x), unit(m.y));
+    addfixed(m, m.x, m.y);
 }
 
 void curveto(machine& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
 {
     startpath(m);
-    addcubic(*m.box, unit(m.x), unit(m.y), unit(x1), unit(y1), unit(x2), unit(y2), unit(x3),
-             unit(y3));
+    const fixedbox& h = *m.hull;
+    if (!inside(h, x3, y3) || !inside(h, x1, y1) || !inside(h, x2, y2)) {
+        addcurve(*m.box, unit(m.x), unit(m.y), unit(x1), unit(y1), unit(x2), unit(y2), unit(x3),
+                 unit(y3));
+        addfixed(m, x3, y3);
+    }
     m.x = x3;
     m.y = y3;
 }
@@ -202,6 +261,7 @@ int component(machine& m, int code, int32_t x, int32_t y)
     part.face = m.face;
     part.subrs = m.subrs;
     part.box = m.box;
+    part.hull = m.hull;
     part.steps = m.steps;
     part.inseac = true;
     part.originx = x;
@@ -234,11 +294,12 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
     // The stack depth lives in a local while this program runs, and in the
     // machine across a subroutine call and after a return.
     int sp = m.sp;
+    long stepsleft = *m.steps;
     // A glyph program that simply stops has ended as with endchar, which is
     // how FreeType takes it, even inside a number.
     auto stops = [&]() { return depth > 0 ? ASKFT : m.havewidth && !m.flexing ? ENDED : ASKFT; };
     while (p < end) {
-        if (--*m.steps < 0) return DAMAGED;
+        if (--stepsleft < 0) return DAMAGED;
         int v = *p++;
         if (v >= 32) {
             if (sp >= maxstack) return ASKFT;
@@ -264,9 +325,12 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         }
         // Only pops, and the calls and returns between them, take the
         // results of an other subroutine; only div takes a large number.
-        if (v != 117 && v != 10 && v != 11) m.known = m.nresults = 0;
-        if (v != 112) m.large = false;
+        if (m.known | m.nresults | int(m.large)) {
+            if (v != 117 && v != 10 && v != 11) m.known = m.nresults = 0;
+            if (v != 112) m.large = false;
+        }
         m.sp = sp;
+        *m.steps = stepsleft;
         switch (v) {
         case 1: case 3: case 100: case 101: case 102:  // hints and dot sections
             sp = 0;
@@ -336,13 +400,22 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             break;
         case 10: {  // callsubr
             if (sp < 1 || !m.whole[sp - 1]) return ASKFT;
-            const std::string* sub = subroutine(m, a[sp - 1]);
+            const subr* sub = subroutine(m, a[sp - 1]);
             if (!sub) return ASKFT;
-            m.sp = sp - 1;
-            int r = run(m, reinterpret_cast<const unsigned char*>(sub->data()), sub->size(),
-                        depth + 1);
+            --sp;
+            if (sub->kind == SUBR_NOTHING) break;
+            if (sub->kind == SUBR_HINTS) {   // as its hint operators would leave things
+                m.known = m.nresults = 0;
+                m.large = false;
+                sp = 0;
+                break;
+            }
+            m.sp = sp;
+            int r = run(m, reinterpret_cast<const unsigned char*>(sub->code.data()),
+                        sub->code.size(), depth + 1);
             if (r != GO_ON) return r;
             sp = m.sp;
+            stepsleft = *m.steps;
             break;
         }
         case 11:  // return
@@ -398,6 +471,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         }
     }
     m.sp = sp;
+    *m.steps = stepsleft;
     return depth > 0 ? GO_ON : stops();
 }
 
@@ -409,11 +483,13 @@ csresult charstringmetrics(FT_Face face, FT_UInt gid, subrtable& subrs, long& wi
     size_t length;
     if (!fetch(face, PS_DICT_CHAR_STRING, gid, subrs.program, length)) return CS_ASKFT;
     realbox drawn;
+    fixedbox hull;
     long steps = maxsteps;
     machine m;
     m.face = face;
     m.subrs = &subrs;
     m.box = &drawn;
+    m.hull = &hull;
     m.steps = &steps;
     int r = run(m, reinterpret_cast<const unsigned char*>(subrs.program.data()), length, 0);
     if (r == DAMAGED) return CS_DAMAGED;

@@ -17,14 +17,26 @@
 
 enum { SUBR_UNKNOWN = -1, SUBR_MISSING = -2 };
 
+// What a subroutine does, as far as a box is concerned.
+enum subrkind {
+    SUBR_DRAWS,     // anything: it is run
+    SUBR_NOTHING,   // returns at once
+    SUBR_HINTS,     // hints alone: it leaves an empty stack, and nothing else
+};
+
+struct subr {
+    std::string code;
+    subrkind kind;
+};
+
 // What the glyph programs of one font share: its subroutines, each fetched
 // from FreeType when first called, the glyphs that accented characters are
 // made of, and the buffers that glyph programs and subroutines are fetched
 // into, kept from glyph to glyph. A deque, so that a subroutine being run
 // stays in place while others are added.
 struct subrtable {
-    std::deque<std::string> code;
-    std::vector<int> slot;       // by subroutine number: index into code, or SUBR_*
+    std::deque<subr> code;
+    std::vector<int> slot;       // by subroutine number: index into code, or SUBR_UNKNOWN/MISSING
     int standardglyph[256];      // by StandardEncoding code: first glyph of its name, or -1
     std::string program;         // the glyph program being run
     std::string scratch;         // a subroutine or a glyph on its way into code
