@@ -291,15 +291,16 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
     const unsigned char* p = code;
     const unsigned char* end = code + n;
     int32_t* a = m.stack;
-    // The stack depth lives in a local while this program runs, and in the
-    // machine across a subroutine call and after a return.
+    // The stack depth and the operators left to run live in locals while
+    // this program runs, and in the machine across a call and after a
+    // return. Counting operators alone bounds the work: between two, the
+    // stack holds at most maxstack numbers.
     int sp = m.sp;
     long stepsleft = *m.steps;
     // A glyph program that simply stops has ended as with endchar, which is
     // how FreeType takes it, even inside a number.
     auto stops = [&]() { return depth > 0 ? ASKFT : m.havewidth && !m.flexing ? ENDED : ASKFT; };
     while (p < end) {
-        if (--stepsleft < 0) return DAMAGED;
         int v = *p++;
         if (v >= 32) {
             if (sp >= maxstack) return ASKFT;
@@ -319,6 +320,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             m.whole[sp++] = true;
             continue;
         }
+        if (--stepsleft < 0) return DAMAGED;
         if (v == 12) {
             if (p == end) return ASKFT;
             v = 100 + *p++;  // two-byte operators as 100 + second byte
@@ -329,8 +331,6 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             if (v != 117 && v != 10 && v != 11) m.known = m.nresults = 0;
             if (v != 112) m.large = false;
         }
-        m.sp = sp;
-        *m.steps = stepsleft;
         switch (v) {
         case 1: case 3: case 100: case 101: case 102:  // hints and dot sections
             sp = 0;
@@ -411,6 +411,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
                 break;
             }
             m.sp = sp;
+            *m.steps = stepsleft;
             int r = run(m, reinterpret_cast<const unsigned char*>(sub->code.data()),
                         sub->code.size(), depth + 1);
             if (r != GO_ON) return r;
@@ -420,10 +421,14 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         }
         case 11:  // return
             if (depth == 0) return ASKFT;
+            m.sp = sp;
+            *m.steps = stepsleft;
             return GO_ON;
         case 14:  // endchar
             return m.havewidth && !m.flexing ? ENDED : ASKFT;
         case 106:  // seac
+            m.sp = sp;
+            *m.steps = stepsleft;
             return seac(m);
         case 112: {  // div: a large number and its divisor go in as written
             if (sp < 2) return ASKFT;
