@@ -112,6 +112,41 @@ TEST(FixtureFont, StandardEncodingLigaturesAndStems)
     EXPECT_EQ(m.afm.header["FontBBox"], "0 -100 1000 900");
 }
 
+// The two other encodings FreeType knows by name: ISO Latin-1 puts Agrave
+// at 192 and onesuperior at 185; the expert encoding dollaroldstyle at 36
+// and onesuperior at 201.
+TEST(FixtureFont, NamedEncodings)
+{
+    struct row {
+        const char* encoding;
+        std::vector<std::string> lines;
+    };
+    const row rows[] = {
+        {"ISOLatin1Encoding",
+         {"C 65 ; WX 600 ; N A", "C 185 ; WX 400 ; N onesuperior", "C 192 ; WX 300 ; N Agrave",
+          "C -1 ; WX 500 ; N .notdef", "C -1 ; WX 500 ; N dollaroldstyle"}},
+        {"ExpertEncoding",
+         {"C 36 ; WX 500 ; N dollaroldstyle", "C 201 ; WX 400 ; N onesuperior",
+          "C -1 ; WX 500 ; N .notdef", "C -1 ; WX 600 ; N A", "C -1 ; WX 300 ; N Agrave"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.encoding);
+        t1fontspec spec;
+        spec.namedencoding = r.encoding;
+        spec.glyphs = {{"A", "0 600 hsbw endchar", {}},
+                       {"Agrave", "0 300 hsbw endchar", {}},
+                       {"dollaroldstyle", "0 500 hsbw endchar", {}},
+                       {"onesuperior", "0 400 hsbw endchar", {}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.header["EncodingScheme"], "FontSpecific");
+        std::vector<std::string> lines;
+        for (const std::string& line : m.afm.lines)
+            if (line.rfind("C ", 0) == 0) lines.push_back(line.substr(0, line.find(" ; B")));
+        EXPECT_EQ(lines, r.lines);
+    }
+}
+
 // Under StandardEncoding a code goes to the first glyph of its name, and a
 // glyph of a name that the encoding lacks has none.
 TEST(FixtureFont, StandardEncodingCodes)
@@ -235,7 +270,8 @@ const std::vector<std::string> programsubrs = {
     "1 3 callothersubr pop callsubr return",
     "10 20 hstem 30 40 vstem return",
     "return",
-    "pop pop rmoveto return"};
+    "pop pop rmoveto return",
+    "0 100 rlineto"};
 
 struct programcase {
     const char* what;
@@ -322,6 +358,14 @@ const programcase programcases[] = {
     {"cut off in a two-byte number", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto #248",
      500, {0, 0, 100, 100}},
     {"no endchar", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto", 500, {0, 0, 100, 100}},
+    // A subroutine without return ends as if it had one: (0,0) (100,0)
+    // (100,100).
+    {"subroutine without return", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 8 callsubr endchar",
+     500, {0, 0, 100, 100}},
+    // More operands than rlineto takes: FreeType's loader draws a line for
+    // each pair, to (10,20) and (40,60).
+    {"two lines by one rlineto", "0 500 hsbw 0 0 rmoveto 10 20 30 40 rlineto endchar", 500,
+     {0, 0, 40, 60}},
     // (0,0), a curve by (0,100) (50,50) (150,50) and one by (200,50)
     // (250,50) (250,-50); both keep between their ends.
     {"vhcurveto and hvcurveto",

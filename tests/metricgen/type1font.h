@@ -20,6 +20,7 @@ struct t1fontspec {
     std::string extrafontinfo;   // more FontInfo entries, e.g. "/ItalicAngle -12 def"
     std::string extraprivate;    // more Private entries, e.g. "/StdHW [40] def"
     bool standardencoding = false;
+    std::string namedencoding;   // e.g. "ISOLatin1Encoding", in place of either
     std::vector<t1glyph> glyphs;   // .notdef is added first
     std::vector<std::string> subrs = {"return"};   // subroutines 0, 1, ...
 };
@@ -96,7 +97,9 @@ inline std::string t1font(const t1fontspec& spec)
          spec.extrafontinfo + "\nend readonly def\n";
     f += "/FontName /" + spec.fontname + " def\n/PaintType 0 def\n/FontType 1 def\n";
     f += "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n";
-    if (spec.standardencoding) {
+    if (!spec.namedencoding.empty()) {
+        f += "/Encoding " + spec.namedencoding + " def\n";
+    } else if (spec.standardencoding) {
         f += "/Encoding StandardEncoding def\n";
     } else {
         f += "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n";
