@@ -46,7 +46,8 @@ struct machine {
     int sp = 0;
     bool large = false;       // a number beyond largeint waits for its div
     int32_t originx = 0, originy = 0;   // where the glyph is placed
-    bool havewidth = false;   // hsbw or sbw seen: drawing may start
+    bool havewidth = false;   // hsbw or sbw seen
+    bool moved = false;       // a move since the start or the last closepath: drawing may start
     int32_t sbx = 0, width = 0;
     int32_t x = 0, y = 0;     // current point
     bool pathopen = false;    // the contour's first point is in the box
@@ -209,7 +210,8 @@ int othersubr(machine& m, int32_t number, int32_t nargs)
 {
     switch (number) {
     case 0:
-        if (nargs != 3 || !m.flexing || m.nflex != 7 || m.sp + 2 > maxstack) return ASKFT;
+        if (nargs != 3 || !m.flexing || m.nflex != 7 || !m.moved || m.sp + 2 > maxstack)
+            return ASKFT;
         m.x = m.flexstartx;
         m.y = m.flexstarty;
         curveto(m, m.flexx[1], m.flexy[1], m.flexx[2], m.flexy[2], m.flexx[3], m.flexy[3]);
@@ -276,7 +278,7 @@ int component(machine& m, int code, int32_t x, int32_t y)
 int seac(machine& m)
 {
     int sp = m.sp;
-    if (m.inseac || !m.havewidth || m.flexing || sp < 5 || !m.whole[sp - 1] || !m.whole[sp - 2])
+    if (m.inseac || !m.havewidth || m.flexing || sp != 5 || !m.whole[sp - 1] || !m.whole[sp - 2])
         return ASKFT;
     int32_t asb = fixedof(m, sp - 5), adx = fixedof(m, sp - 4), ady = fixedof(m, sp - 3);
     int r = component(m, m.stack[sp - 2], 0, 0);
@@ -299,7 +301,10 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
     long stepsleft = *m.steps;
     // A glyph program that simply stops has ended as with endchar, which is
     // how FreeType takes it, even inside a number.
-    auto stops = [&]() { return depth > 0 ? ASKFT : m.havewidth && !m.flexing ? ENDED : ASKFT; };
+    // Operands left over, FreeType would refuse.
+    auto stops = [&]() {
+        return depth == 0 && m.havewidth && !m.flexing && sp == 0 ? ENDED : ASKFT;
+    };
     while (p < end) {
         int v = *p++;
         if (v >= 32) {
@@ -332,11 +337,21 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             if (v != 112) m.large = false;
         }
         switch (v) {
-        case 1: case 3: case 100: case 101: case 102:  // hints and dot sections
+        // Hints take exactly their operands, dot sections none, or FreeType
+        // would refuse them.
+        case 1: case 3:  // hstem, vstem
+            if (sp != 2) return ASKFT;
             sp = 0;
             break;
+        case 101: case 102:  // vstem3, hstem3
+            if (sp != 6) return ASKFT;
+            sp = 0;
+            break;
+        case 100:  // dotsection
+            if (sp != 0) return ASKFT;
+            break;
         case 13:  // hsbw: sbx wx
-            if (sp != 2) return ASKFT;
+            if (sp != 2 || m.havewidth) return ASKFT;
             m.sbx = fixedof(m, 0);
             m.x = add(m.originx, m.sbx);
             m.y = m.originy;
@@ -345,7 +360,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             sp = 0;
             break;
         case 107:  // sbw: sbx sby wx wy
-            if (sp != 4) return ASKFT;
+            if (sp != 4 || m.havewidth) return ASKFT;
             m.sbx = fixedof(m, 0);
             m.x = add(m.originx, m.sbx);
             m.y = add(m.originy, fixedof(m, 1));
@@ -363,39 +378,42 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             m.x = add(m.x, dx);
             m.y = add(m.y, dy);
             if (!m.flexing) m.pathopen = false;
+            m.moved = true;
             sp = 0;
             break;
         }
         // Lines and curves take exactly their operands; FreeType would
-        // read more as a series of them.
+        // read more as a series of them. Before any move, FreeType's first
+        // point is not the side bearing.
         case 5:  // rlineto
-            if (!m.havewidth || m.flexing || sp != 2) return ASKFT;
+            if (!m.moved || m.flexing || sp != 2) return ASKFT;
             lineto(m, fixedof(m, 0), fixedof(m, 1));
             sp = 0;
             break;
         case 6: case 7:  // hlineto, vlineto
-            if (!m.havewidth || m.flexing || sp != 1) return ASKFT;
+            if (!m.moved || m.flexing || sp != 1) return ASKFT;
             lineto(m, v == 6 ? fixedof(m, 0) : 0, v == 7 ? fixedof(m, 0) : 0);
             sp = 0;
             break;
         case 8:  // rrcurveto
-            if (!m.havewidth || m.flexing || sp != 6) return ASKFT;
+            if (!m.moved || m.flexing || sp != 6) return ASKFT;
             rcurveto(m, fixedof(m, 0), fixedof(m, 1), fixedof(m, 2), fixedof(m, 3),
                      fixedof(m, 4), fixedof(m, 5));
             sp = 0;
             break;
         case 30:  // vhcurveto: dy1 dx2 dy2 dx3
-            if (!m.havewidth || m.flexing || sp != 4) return ASKFT;
+            if (!m.moved || m.flexing || sp != 4) return ASKFT;
             rcurveto(m, 0, fixedof(m, 0), fixedof(m, 1), fixedof(m, 2), fixedof(m, 3), 0);
             sp = 0;
             break;
         case 31:  // hvcurveto: dx1 dx2 dy2 dy3
-            if (!m.havewidth || m.flexing || sp != 4) return ASKFT;
+            if (!m.moved || m.flexing || sp != 4) return ASKFT;
             rcurveto(m, fixedof(m, 0), 0, fixedof(m, 1), fixedof(m, 2), 0, fixedof(m, 3));
             sp = 0;
             break;
         case 9:  // closepath: the current point stays where it is
             m.pathopen = false;
+            m.moved = false;
             sp = 0;
             break;
         case 10: {  // callsubr
@@ -425,7 +443,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             *m.steps = stepsleft;
             return GO_ON;
         case 14:  // endchar
-            return m.havewidth && !m.flexing ? ENDED : ASKFT;
+            return m.havewidth && !m.flexing && sp == 0 ? ENDED : ASKFT;
         case 106:  // seac
             m.sp = sp;
             *m.steps = stepsleft;

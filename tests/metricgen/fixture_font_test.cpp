@@ -366,6 +366,9 @@ const programcase programcases[] = {
     // each pair, to (10,20) and (40,60).
     {"two lines by one rlineto", "0 500 hsbw 0 0 rmoveto 10 20 30 40 rlineto endchar", 500,
      {0, 0, 40, 60}},
+    // A line before any move starts at the origin, not at the side bearing
+    // (10,20): (0,0) to (10,-80).
+    {"line before any move", "10 20 500 0 sbw 0 -100 rlineto endchar", 500, {0, -80, 10, 0}},
     // (0,0), a curve by (0,100) (50,50) (150,50) and one by (200,50)
     // (250,50) (250,-50); both keep between their ends.
     {"vhcurveto and hvcurveto",
@@ -455,6 +458,8 @@ TEST(FixtureFont, RefusedGlyphPrograms)
          {{"g", "0 500 hsbw 10 20 2 99 callothersubr pop pop pop endchar", {65}}}, false},
         {"a pop after another operator",
          {{"g", "0 500 hsbw 10 20 2 99 callothersubr pop 0 0 rmoveto pop endchar", {65}}}, false},
+        {"hstem3 with two operands",
+         {{"g", "0 500 hsbw 1 2 hstem3 0 0 rmoveto 100 0 rlineto endchar", {65}}}, false},
         {"flex end without a flex",
          {{"g", "0 500 hsbw 50 300 100 0 callsubr endchar", {65}}}, false},
         {"accent missing", {base, {"Adieresis", "0 600 hsbw 0 500 0 65 200 seac", {}}}, true},
