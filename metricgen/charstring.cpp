@@ -210,8 +210,7 @@ int othersubr(machine& m, int32_t number, int32_t nargs)
 {
     switch (number) {
     case 0:
-        if (nargs != 3 || !m.flexing || m.nflex != 7 || !m.moved || m.sp + 2 > maxstack)
-            return ASKFT;
+        if (nargs != 3 || !m.flexing || m.nflex != 7 || m.sp + 2 > maxstack) return ASKFT;
         m.x = m.flexstartx;
         m.y = m.flexstarty;
         curveto(m, m.flexx[1], m.flexy[1], m.flexx[2], m.flexy[2], m.flexx[3], m.flexy[3]);
@@ -223,7 +222,7 @@ int othersubr(machine& m, int32_t number, int32_t nargs)
         m.known = 2;
         return GO_ON;
     case 1:
-        if (nargs != 0 || m.flexing) return ASKFT;
+        if (nargs != 0 || m.flexing || !m.moved) return ASKFT;
         m.flexing = true;
         m.nflex = 0;
         m.flexstartx = m.x;
