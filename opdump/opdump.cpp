@@ -3,10 +3,14 @@
 //
 // The input is read strictly forward in one pass, so it may be a pipe.
 // Nothing is interpreted: the bytes are shown as commands and parameters.
+//
+// A listing is ten times the size of its input, so the text is built in one
+// block buffer with fixed-length copies and std::to_chars, and written out
+// in large blocks; memory stays the same whatever the length of the file.
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,23 +41,32 @@ static size_t inpos = 0, inlen = 0;
 static bool inend = false;   // set once: a terminal is never read again after its end
 static int inerrno = 0;      // the system's error when reading failed, else 0
 
+// Refills the empty input buffer; false at the end of the input.
+static bool refill()
+{
+    if (inend) return false;
+    inlen = std::fread(inbuf, 1, sizeof inbuf, dvifp);
+    inpos = 0;
+    if (inlen == 0) {
+        if (std::ferror(dvifp)) inerrno = errno;
+        inend = true;
+        return false;
+    }
+    return true;
+}
+
 // The next input byte, or -1 at the end of the input.
 static inline int getbyte()
 {
-    if (inpos == inlen) {
-        if (inend) return -1;
-        inlen = std::fread(inbuf, 1, sizeof inbuf, dvifp);
-        inpos = 0;
-        if (inlen == 0) {
-            if (std::ferror(dvifp)) inerrno = errno;
-            inend = true;
-            return -1;
-        }
-    }
+    if (inpos == inlen && !refill()) return -1;
     return inbuf[inpos++];
 }
 
 // ---- Output: one block buffer over file descriptor 1 ----
+//
+// The text is kept by its length, not by a pointer to its end: a pointer
+// would have to be read again from memory after every byte stored, since
+// a char store may change any object.
 
 static char outbuf[1 << 16];
 static size_t outlen = 0;
@@ -76,41 +89,67 @@ static void flushout()
     outlen = 0;
 }
 
+// Room for n more bytes; n is never more than the buffer holds.
+static inline void room(size_t n)
+{
+    if (sizeof outbuf - outlen < n) flushout();
+}
+
 static inline void putch(int c)
 {
-    if (outlen == sizeof outbuf) flushout();
+    room(1);
     outbuf[outlen++] = char(c);
 }
 
-static void putbyteslong(const char* p, size_t n)
+// Any number of bytes, in pieces of at most the buffer's size.
+static void putbytes(const char* p, size_t n)
 {
-    while (n > 0) {
-        if (outlen == sizeof outbuf) flushout();
-        size_t k = std::min(n, sizeof outbuf - outlen);
+    while (n > sizeof outbuf - outlen) {
+        size_t k = sizeof outbuf - outlen;
         std::memcpy(outbuf + outlen, p, k);
         outlen += k;
         p += k;
         n -= k;
+        flushout();
     }
+    std::memcpy(outbuf + outlen, p, n);
+    outlen += n;
 }
 
-static inline void putbytes(const char* p, size_t n)
+// A text whose length the compiler knows: one fixed-size copy.
+template <size_t N>
+static inline void put(const char (&text)[N])
 {
-    if (n <= sizeof outbuf - outlen) {
-        std::memcpy(outbuf + outlen, p, n);
-        outlen += n;
-    } else {
-        putbyteslong(p, n);
-    }
+    room(N - 1);
+    std::memcpy(outbuf + outlen, text, N - 1);
+    outlen += N - 1;
 }
 
-static inline void putstr(const char* s)
+// A decimal number, like "%ld".
+static inline void putnum(long v)
 {
-    putbytes(s, std::strlen(s));
+    room(24);
+    outlen = size_t(std::to_chars(outbuf + outlen, outbuf + outlen + 24, v).ptr - outbuf);
 }
 
-// "00" "01" ... "99": numbers are written two digits at a time, since the
-// offset prefix of every line makes this the busiest code of the program.
+// A decimal number right-aligned in `width` columns, like "%*ld" (fill ' ')
+// or "%0*ld" (fill '0', the sign then counting as one of the columns).
+static void putnum(long v, int width, char fill)
+{
+    char digits[24];
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    int n = int(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
+    int pad = width - n - (v < 0);
+    room(size_t(n + 2 + (pad > 0 ? pad : 0)));
+    if (fill == '0' && v < 0) outbuf[outlen++] = '-';
+    for (; pad > 0; --pad) outbuf[outlen++] = fill;   // widths are at most 6
+    if (fill != '0' && v < 0) outbuf[outlen++] = '-';
+    std::memcpy(outbuf + outlen, digits, size_t(n));
+    outlen += size_t(n);
+}
+
+// "00" "01" ... "99": the offset prefix heads every line, which makes it
+// the busiest code of the program.
 static constexpr std::array<char, 200> digitpairs = [] {
     std::array<char, 200> a{};
     for (int i = 0; i < 100; ++i) {
@@ -120,44 +159,37 @@ static constexpr std::array<char, 200> digitpairs = [] {
     return a;
 }();
 
-// A decimal number right-aligned in `width` columns, like "%*ld" (fill ' ')
-// or "%0*ld" (fill '0', the sign then counting as one of the columns).
-static void putnum(long v, int width = 0, char fill = ' ')
+// The line prefix, like "%06ld: ". Offsets up to eight digits, all that a
+// file of less than 100 MB has, are made from digit pairs.
+static inline void prefix(long offset)
 {
-    char text[48];
-    char* end = text + sizeof text;
-    char* p = end;
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    while (u >= 100) {
-        p -= 2;
-        std::memcpy(p, &digitpairs[2 * (u % 100)], 2);
-        u /= 100;
+    if (offset < 0 || offset > 99999999) {
+        putnum(offset, 6, '0');
+        put(": ");
+        return;
     }
-    if (u >= 10) {
-        p -= 2;
-        std::memcpy(p, &digitpairs[2 * u], 2);
-    } else {
-        *--p = char('0' + u);
+    uint32_t high = uint32_t(offset) / 10000, low = uint32_t(offset) % 10000;
+    room(10);
+    if (offset > 999999) {
+        const char* pair = &digitpairs[2 * (high / 100)];
+        if (offset > 9999999) outbuf[outlen++] = pair[0];
+        outbuf[outlen++] = pair[1];
     }
-    int pad = width - int(end - p) - (v < 0);
-    if (fill != '0' && v < 0) *--p = '-';
-    while (pad-- > 0) *--p = fill;   // widths are at most 6
-    if (fill == '0' && v < 0) *--p = '-';
-    putbytes(p, size_t(end - p));
+    char* p = outbuf + outlen;
+    std::memcpy(p, &digitpairs[2 * (high % 100)], 2);
+    std::memcpy(p + 2, &digitpairs[2 * (low / 100)], 2);
+    std::memcpy(p + 4, &digitpairs[2 * (low % 100)], 2);
+    std::memcpy(p + 6, ": ", 2);
+    outlen += 8;
 }
 
 // Two upper-case hexadecimal digits, like "%02X" for a byte.
 static void puthex(int v)
 {
     static const char hex[] = "0123456789ABCDEF";
-    putch(hex[(v >> 4) & 15]);
-    putch(hex[v & 15]);
-}
-
-static void prefix(long offset)
-{
-    putnum(offset, 6, '0');
-    putbytes(": ", 2);
+    room(2);
+    outbuf[outlen++] = hex[(v >> 4) & 15];
+    outbuf[outlen++] = hex[v & 15];
 }
 
 // ---- Readers ----
@@ -167,33 +199,54 @@ static void prefix(long offset)
 // input reads as -1, the value a one-byte field gives there: that is how
 // the main loop finds the end.
 
-static int32_t num(int n)
+static inline int32_t num(int n)
 {
     pc += n;
     uint32_t x = 0;
+    if (inlen - inpos >= size_t(n)) {
+        for (int i = 0; i < n; ++i) x = x << 8 | inbuf[inpos++];
+        return int32_t(x);   // four bytes with the top bit set come out negative
+    }
     for (int i = 0; i < n; ++i) {
         int b = getbyte();
         if (b < 0) return -1;
         x = x << 8 | uint32_t(b);
     }
-    return int32_t(x);   // four bytes with the top bit set come out negative
+    return int32_t(x);
 }
 
 // num's bytes, sign-extended from the field's top bit (the end-of-input
 // -1 is all ones and stays -1).
-static int32_t snum(int n)
+static inline int32_t snum(int n)
 {
     uint32_t x = uint32_t(num(n));
     if (n < 4 && (x >> (8 * n - 1)) & 1) x |= ~0u << (8 * n);
     return int32_t(x);
 }
 
+// Copies up to k input bytes to the output as they are, stopping at the
+// end of the input; counts them into pc.
+static void copyraw(long k)
+{
+    while (k > 0) {
+        if (inpos == inlen && !refill()) return;
+        size_t n = inlen - inpos;
+        if (long(n) > k) n = size_t(k);
+        putbytes(reinterpret_cast<const char*>(inbuf) + inpos, n);
+        inpos += n;
+        pc += long(n);
+        k -= long(n);
+    }
+}
+
 // ---- Font table ----
 
-static const char* fontname(int32_t k)
+static const std::string unknownfont = "unknown fontname";
+
+static const std::string& fontname(int32_t k)
 {
     auto it = fontindex.find(k);
-    return it == fontindex.end() ? "unknown fontname" : it->second->name.c_str();
+    return it == fontindex.end() ? unknownfont : it->second->name;
 }
 
 // A font selection is one or a few bytes, but a stored name may be 510:
@@ -203,13 +256,15 @@ constexpr size_t FONTNAME_SHOWN = 48;
 
 static void putfontname(int32_t k)
 {
-    const char* name = fontname(k);
-    size_t n = std::strlen(name);
-    if (n <= FONTNAME_SHOWN) {
-        putbytes(name, n);
+    const std::string& name = fontname(k);
+    room(FONTNAME_SHOWN);
+    if (name.size() <= FONTNAME_SHOWN) {
+        std::memcpy(outbuf + outlen, name.data(), name.size());
+        outlen += name.size();
     } else {
-        putbytes(name, FONTNAME_SHOWN - 3);
-        putstr("...");
+        std::memcpy(outbuf + outlen, name.data(), FONTNAME_SHOWN - 3);
+        std::memcpy(outbuf + outlen + FONTNAME_SHOWN - 3, "...", 3);
+        outlen += FONTNAME_SHOWN;
     }
 }
 
@@ -225,36 +280,37 @@ static void nomemory(const char* what)
 
 static void bop()
 {
-    putstr("BOP       page number      : ");
+    put("BOP       page number      : ");
     putnum(snum(4));
     for (int i = 1; i <= 9; ++i) {
         if (i % 3 == 1) {
             putch('\n');
             putnum(pc, 6, '0');
-            putstr(":         ");
+            put(":         ");
         }
-        putstr("  ");
-        putnum(snum(4), 6);
+        put("  ");
+        putnum(snum(4), 6, ' ');
     }
     putch('\n');
     prefix(pc);
-    putstr("          prev page offset : ");
+    put("          prev page offset : ");
     putnum(snum(4), 6, '0');
     putch('\n');
 }
 
 // A labelled field on a line of its own.
-static void fieldline(const char* label, int width)
+template <size_t N>
+static void fieldline(const char (&label)[N], int width)
 {
     prefix(pc);
-    putstr(label);
+    put(label);
     putnum(num(width));
     putch('\n');
 }
 
 static void preamble()
 {
-    putstr("PRE       version          : ");
+    put("PRE       version          : ");
     putnum(num(1));
     putch('\n');
     fieldline("          numerator        : ", 4);
@@ -262,20 +318,16 @@ static void preamble()
     fieldline("          magnification    : ", 4);
     prefix(pc);
     int32_t k = num(1);
-    putstr("          job name (");
-    putnum(k, 3);
-    putstr(")   :");
-    for (int32_t i = 0; i < k; ++i) {
-        int b = num(1);
-        if (b < 0) break;   // the comment is cut off by the end of the input
-        putch(b);
-    }
+    put("          job name (");
+    putnum(k, 3, ' ');
+    put(")   :");
+    copyraw(k);   // a comment cut off by the end of the input stops there
     putch('\n');
 }
 
 static void postamble()
 {
-    putstr("POST      last page offset : ");
+    put("POST      last page offset : ");
     putnum(snum(4), 6, '0');
     putch('\n');
     fieldline("          numerator        : ", 4);
@@ -291,18 +343,18 @@ static void postamble()
 // other byte up to the end of the input as a bad file end.
 static void postpostamble()
 {
-    putstr("POSTPOST  postamble offset : ");
+    put("POSTPOST  postamble offset : ");
     putnum(num(4), 6, '0');
     putch('\n');
     fieldline("          version          : ", 1);
     int b = num(1);
     for (; b == 223; b = num(1)) {
         prefix(pc - 1);
-        putstr("TRAILER\n");
+        put("TRAILER\n");
     }
     for (; b >= 0; b = num(1)) {
         prefix(pc - 1);
-        putstr("BAD DVI FILE END: 0x");
+        put("BAD DVI FILE END: 0x");
         puthex(b);
         putch('\n');
     }
@@ -311,34 +363,30 @@ static void postpostamble()
 static void special(int n)
 {
     int32_t k = num(n);
-    putstr("XXX");
+    put("XXX");
     putnum(n);
-    putstr(":     ");
+    put(":     ");
     putnum(k);
-    putstr(" bytes\n");
+    put(" bytes\n");
     prefix(pc);
     // Bounded by the input: a damaged length never writes more than exists.
-    for (int32_t i = 0; i < k; ++i) {
-        int b = num(1);
-        if (b < 0) break;
-        putch(b);
-    }
+    copyraw(k);
     putch('\n');
 }
 
 static void fontdef(int n)
 {
     int32_t k = num(n);
-    putstr("FNT_DEF");
+    put("FNT_DEF");
     putnum(n);
-    putstr(": ");
+    put(": ");
     putnum(k);
     putch('\n');
     fieldline("          checksum         : ", 4);
     fieldline("          scale            : ", 4);
     fieldline("          design           : ", 4);
     prefix(pc);
-    putstr("          name             : ");
+    put("          name             : ");
     int32_t a = num(1);
     int32_t l = num(1);
     int32_t length = a + l;   // each at most 255, or -1 at the end of the input
@@ -361,7 +409,7 @@ static void fontdef(int n)
             fontindex.emplace(k, f);
             fonts = f;
         }
-        putstr(f->name.c_str());
+        putbytes(f->name.data(), f->name.size());
     } catch (const std::bad_alloc&) {
         nomemory("fontdef");
     }
@@ -403,104 +451,157 @@ static const nonprint nonprints[32] = {
 
 static void printnonprint(int c)
 {
-    putstr("Char:     ");
+    put("Char:     ");
     const nonprint* p = c < 32 ? &nonprints[c] : nullptr;
     if (p && p->glyph) {
-        putstr(p->glyph);
-        for (size_t i = std::strlen(p->glyph); i < 11; ++i) putch(' ');
-        putstr("/* ");
-        putstr(p->kind);
-        putstr("(non-printing) 0x");
+        size_t n = std::strlen(p->glyph);
+        putbytes(p->glyph, n);
+        putbytes("           ", 11 - n);
+        put("/* ");
+        putbytes(p->kind, std::strlen(p->kind));
+        put("(non-printing) 0x");
         puthex(c);
-        putstr(" */");
+        put(" */");
     } else {
-        putstr("0x");
+        put("0x");
         puthex(c);
     }
     putch('\n');
 }
 
-// ---- Commands with a single number ----
+// ---- The commands from 128 to 255 ----
 
-// The groups of four commands that take one number of 1 to 4 bytes: the
-// opcode of the one-byte form, the label's word, the columns the label
-// fills, and whether the number is signed.
-struct numcommand {
-    int first;
-    const char* word;
-    int labelwidth;
-    bool issigned;
-};
-static const numcommand numcommands[] = {
-    {128, "SET", 9, false},    {133, "PUT", 10, false}, {143, "RIGHT", 10, true},
-    {148, "W", 10, true},      {153, "X", 10, true},    {157, "DOWN", 10, true},
-    {162, "Y", 10, true},      {167, "Z", 10, true},    {235, "FNT", 10, false},
+// What follows the label of a command.
+enum opkind : unsigned char {
+    undefined,   // 250 to 255: nothing at all, not even a line end
+    plain,       // the label is the whole line
+    unsignednum, // one number read with num
+    signednum,   // one number read with snum
+    fontselect,  // fnt1 to fnt4: a font number and the font's name
+    fontnumber,  // fnt_num_0 to fnt_num_63: the font's name
+    rule,        // set_rule, put_rule
+    bopcmd, specialcmd, fontdefcmd, precmd, postcmd, postpostcmd,
 };
 
-static void numberline(const numcommand& g, int n)
-{
-    int32_t v = g.issigned ? snum(n) : num(n);
-    putstr(g.word);
-    putnum(n);
-    putch(':');
-    putbytes("       ", size_t(g.labelwidth) - std::strlen(g.word) - 2);   // at most 7 blanks
-    putnum(v);
-    if (g.first == 235) {
-        putstr("    /* ");
-        putfontname(v);
-        putstr(" */");
+// One command's label, the text that every listing of it begins with,
+// and how its parameters are read and shown.
+struct opname {
+    char label[24];
+    unsigned char labellen;
+    unsigned char width;   // bytes of the number a command of one number takes
+    opkind kind;
+};
+
+// Built once from the command groups: the label of a command with one
+// number is its word, the width digit, a colon and blanks up to ten columns
+// (nine for set1 to set4).
+static constexpr std::array<opname, 128> opnames = [] {
+    std::array<opname, 128> t{};
+    auto set = [&t](int op, const char* text, opkind kind, int width = 0) {
+        opname& o = t[size_t(op - 128)];
+        int n = 0;
+        while (text[n] != '\0') {
+            o.label[n] = text[n];
+            ++n;
+        }
+        o.labellen = static_cast<unsigned char>(n);
+        o.kind = kind;
+        o.width = static_cast<unsigned char>(width);
+    };
+    struct group {
+        int first;
+        const char* word;
+        int labelwidth;
+        opkind kind;
+    };
+    const group groups[] = {
+        {128, "SET", 9, unsignednum}, {133, "PUT", 10, unsignednum},
+        {143, "RIGHT", 10, signednum}, {148, "W", 10, signednum},
+        {153, "X", 10, signednum},     {157, "DOWN", 10, signednum},
+        {162, "Y", 10, signednum},     {167, "Z", 10, signednum},
+        {235, "FNT", 10, fontselect},
+    };
+    for (const group& g : groups)
+        for (int n = 1; n <= 4; ++n) {
+            char text[16]{};
+            int len = 0;
+            for (const char* w = g.word; *w != '\0'; ++w) text[len++] = *w;
+            text[len++] = char('0' + n);
+            text[len++] = ':';
+            while (len < g.labelwidth) text[len++] = ' ';
+            set(g.first + n - 1, text, g.kind, n);
+        }
+    for (int k = 0; k < 64; ++k) {
+        char text[] = "FONT_00              /* ";
+        text[5] = char('0' + k / 10);
+        text[6] = char('0' + k % 10);
+        set(171 + k, text, fontnumber);
     }
-    putch('\n');
-}
-
-static void ruleline(const char* label)
-{
-    putstr(label);
-    putstr(" height: ");
-    putnum(snum(4));
-    putch('\n');
-    prefix(pc);
-    putstr("          length: ");
-    putnum(snum(4));
-    putch('\n');
-}
+    set(132, "SET_RULE: height: ", rule);
+    set(137, "PUT_RULE: height: ", rule);
+    set(138, "NOP\n", plain);
+    set(139, "", bopcmd);
+    set(140, "EOP\n", plain);
+    set(141, "PUSH\n", plain);
+    set(142, "POP\n", plain);
+    set(147, "W0\n", plain);
+    set(152, "X0\n", plain);
+    set(161, "Y0\n", plain);
+    set(166, "Z0\n", plain);
+    for (int n = 1; n <= 4; ++n) {
+        set(238 + n, "", specialcmd, n);
+        set(242 + n, "", fontdefcmd, n);
+    }
+    set(247, "", precmd);
+    set(248, "", postcmd);
+    set(249, "", postpostcmd);
+    return t;
+}();
 
 // Lists one command from 128 to 255 whose opcode has just been read.
 static void command(int c)
 {
-    if (c >= 171 && c <= 234) {
-        putstr("FONT_");
-        putnum(c - 171, 2, '0');
-        putstr("              /* ");
-        putfontname(c - 171);
-        putstr(" */\n");
+    const opname& o = opnames[size_t(c - 128)];
+    room(sizeof o.label);
+    std::memcpy(outbuf + outlen, o.label, sizeof o.label);   // the label, and zeros past it
+    outlen += o.labellen;
+    switch (o.kind) {
+    case undefined:
+    case plain:
         return;
+    case unsignednum:
+        putnum(num(o.width));
+        break;
+    case signednum:
+        putnum(snum(o.width));
+        break;
+    case fontselect: {
+        int32_t k = num(o.width);
+        putnum(k);
+        put("    /* ");
+        putfontname(k);
+        put(" */");
+        break;
     }
-    switch (c) {
-    case 132: ruleline("SET_RULE:"); return;
-    case 137: ruleline("PUT_RULE:"); return;
-    case 138: putstr("NOP\n"); return;
-    case 139: bop(); return;
-    case 140: putstr("EOP\n"); return;
-    case 141: putstr("PUSH\n"); return;
-    case 142: putstr("POP\n"); return;
-    case 147: putstr("W0\n"); return;
-    case 152: putstr("X0\n"); return;
-    case 161: putstr("Y0\n"); return;
-    case 166: putstr("Z0\n"); return;
-    case 239: case 240: case 241: case 242: special(c - 238); return;
-    case 243: case 244: case 245: case 246: fontdef(c - 242); return;
-    case 247: preamble(); return;
-    case 248: postamble(); return;
-    case 249: postpostamble(); return;
+    case fontnumber:
+        putfontname(c - 171);
+        put(" */");
+        break;
+    case rule:
+        putnum(snum(4));
+        putch('\n');
+        prefix(pc);
+        put("          length: ");
+        putnum(snum(4));
+        break;
+    case bopcmd: bop(); return;
+    case specialcmd: special(o.width); return;
+    case fontdefcmd: fontdef(o.width); return;
+    case precmd: preamble(); return;
+    case postcmd: postamble(); return;
+    case postpostcmd: postpostamble(); return;
     }
-    for (const numcommand& g : numcommands)
-        if (c >= g.first && c < g.first + 4) {
-            numberline(g, c - g.first + 1);
-            return;
-        }
-    // 250 to 255 are undefined: only the prefix shows them, and the next
-    // command follows on the same line.
+    putch('\n');
 }
 
 static void listing()
@@ -510,7 +611,7 @@ static void listing()
         prefix(pc - 1);
         if (printable(c)) {
             // A run of printable set_char commands shares one line.
-            putstr("Char:     ");
+            put("Char:     ");
             do {
                 putch(c);
                 copyprintables();
