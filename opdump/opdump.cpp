@@ -5,12 +5,13 @@
 // Nothing is interpreted: the bytes are shown as commands and parameters.
 //
 // A listing is ten times the size of its input, so the text is built in one
-// block buffer with fixed-length copies and std::to_chars, and written out
-// in large blocks; memory stays the same whatever the length of the file.
+// block buffer, by fixed-length copies and numbers made two digits at a
+// time, and written out in large blocks; memory stays the same whatever the
+// length of the file.
 
 #include <array>
+#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,12 +65,18 @@ static inline int getbyte()
 
 // ---- Output: one block buffer over file descriptor 1 ----
 //
-// The text is kept by its length, not by a pointer to its end: a pointer
-// would have to be read again from memory after every byte stored, since
-// a char store may change any object.
+// A line is made through a local pointer into the buffer: `line` reserves
+// room for the longest line there is and `done` takes the pointer back.
+// Between the two, the put functions write without checks, and nothing may
+// call putbytes or flushout. Only texts read from the file (specials, font
+// names, the job name) go through putbytes, which takes any length.
 
 static char outbuf[1 << 16];
 static size_t outlen = 0;
+
+// Room enough for any one line but for texts read from the file: a prefix
+// of up to 19 digits, a label, two numbers and a shortened font name.
+constexpr size_t LINEROOM = 160;
 
 static void flushout()
 {
@@ -89,16 +96,15 @@ static void flushout()
     outlen = 0;
 }
 
-// Room for n more bytes; n is never more than the buffer holds.
-static inline void room(size_t n)
+static inline char* line()
 {
-    if (sizeof outbuf - outlen < n) flushout();
+    if (sizeof outbuf - outlen < LINEROOM) flushout();
+    return outbuf + outlen;
 }
 
-static inline void putch(int c)
+static inline void done(char* p)
 {
-    room(1);
-    outbuf[outlen++] = char(c);
+    outlen = size_t(p - outbuf);
 }
 
 // Any number of bytes, in pieces of at most the buffer's size.
@@ -116,40 +122,22 @@ static void putbytes(const char* p, size_t n)
     outlen += n;
 }
 
+static void putch(int c)
+{
+    char* p = line();
+    *p++ = char(c);
+    done(p);
+}
+
 // A text whose length the compiler knows: one fixed-size copy.
 template <size_t N>
-static inline void put(const char (&text)[N])
+static inline char* put(char* p, const char (&text)[N])
 {
-    room(N - 1);
-    std::memcpy(outbuf + outlen, text, N - 1);
-    outlen += N - 1;
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
 }
 
-// A decimal number, like "%ld".
-static inline void putnum(long v)
-{
-    room(24);
-    outlen = size_t(std::to_chars(outbuf + outlen, outbuf + outlen + 24, v).ptr - outbuf);
-}
-
-// A decimal number right-aligned in `width` columns, like "%*ld" (fill ' ')
-// or "%0*ld" (fill '0', the sign then counting as one of the columns).
-static void putnum(long v, int width, char fill)
-{
-    char digits[24];
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    int n = int(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
-    int pad = width - n - (v < 0);
-    room(size_t(n + 2 + (pad > 0 ? pad : 0)));
-    if (fill == '0' && v < 0) outbuf[outlen++] = '-';
-    for (; pad > 0; --pad) outbuf[outlen++] = fill;   // widths are at most 6
-    if (fill != '0' && v < 0) outbuf[outlen++] = '-';
-    std::memcpy(outbuf + outlen, digits, size_t(n));
-    outlen += size_t(n);
-}
-
-// "00" "01" ... "99": the offset prefix heads every line, which makes it
-// the busiest code of the program.
+// "00" "01" ... "99": numbers are written two digits at a time.
 static constexpr std::array<char, 200> digitpairs = [] {
     std::array<char, 200> a{};
     for (int i = 0; i < 100; ++i) {
@@ -159,37 +147,92 @@ static constexpr std::array<char, 200> digitpairs = [] {
     return a;
 }();
 
-// The line prefix, like "%06ld: ". Offsets up to eight digits, all that a
-// file of less than 100 MB has, are made from digit pairs.
-static inline void prefix(long offset)
+// The digits of u, like "%lu": the number of digits comes first, from the
+// bit length (times log10 2), and the digits are written from the end.
+static inline char* putdigits(char* p, unsigned long u)
 {
-    if (offset < 0 || offset > 99999999) {
-        putnum(offset, 6, '0');
-        put(": ");
-        return;
+    static constexpr std::array<unsigned long, 20> powers = [] {
+        std::array<unsigned long, 20> a{};
+        unsigned long x = 1;
+        for (unsigned long& e : a) {
+            e = x;
+            x *= 10;
+        }
+        return a;
+    }();
+    unsigned long one = u | 1;   // 0 has one digit too
+    int t = std::bit_width(one) * 1233 >> 12;
+    char* end = p + t + (one >= powers[size_t(t)]);
+    char* q = end;
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, &digitpairs[2 * (u % 100)], 2);
+        u /= 100;
     }
-    uint32_t high = uint32_t(offset) / 10000, low = uint32_t(offset) % 10000;
-    room(10);
-    if (offset > 999999) {
-        const char* pair = &digitpairs[2 * (high / 100)];
-        if (offset > 9999999) outbuf[outlen++] = pair[0];
-        outbuf[outlen++] = pair[1];
-    }
-    char* p = outbuf + outlen;
-    std::memcpy(p, &digitpairs[2 * (high % 100)], 2);
-    std::memcpy(p + 2, &digitpairs[2 * (low / 100)], 2);
-    std::memcpy(p + 4, &digitpairs[2 * (low % 100)], 2);
-    std::memcpy(p + 6, ": ", 2);
-    outlen += 8;
+    if (u >= 10)
+        std::memcpy(q - 2, &digitpairs[2 * u], 2);
+    else
+        q[-1] = char('0' + u);
+    return end;
+}
+
+// A decimal number, like "%ld".
+static inline char* putnum(char* p, long v)
+{
+    if (v < 0) *p++ = '-';
+    return putdigits(p, v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v));
+}
+
+// A decimal number right-aligned in `width` columns, like "%*ld" (fill ' ')
+// or "%0*ld" (fill '0', the sign then counting as one of the columns).
+static char* putnum(char* p, long v, int width, char fill)
+{
+    char digits[24];
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    int n = int(putdigits(digits, u) - digits);
+    int pad = width - n - (v < 0);
+    if (fill == '0' && v < 0) *p++ = '-';
+    for (; pad > 0; --pad) *p++ = fill;   // widths are at most 6
+    if (fill != '0' && v < 0) *p++ = '-';
+    std::memcpy(p, digits, size_t(n));
+    return p + n;
+}
+
+// The line prefix, like "%06ld: ". Its digits above the last four change
+// only every 10,000 bytes: they are kept as text for the block of offsets
+// they stand for, so that a prefix costs one division by 100.
+static long prefixbase = -10000;    // the block's first offset, a multiple of 10,000
+static char prefixhigh[24];         // the block's digits (at least two)
+static size_t prefixhighlen = 0;
+
+static void newprefixblock(long offset)
+{
+    long high = offset / 10000;
+    prefixbase = high * 10000;
+    char* p = prefixhigh;
+    if (high < 10) *p++ = '0';   // six digits at least in all
+    prefixhighlen = size_t(putdigits(p, static_cast<unsigned long>(high)) - prefixhigh);
+}
+
+static inline char* prefix(char* p, long offset)
+{
+    if (static_cast<unsigned long>(offset - prefixbase) >= 10000) newprefixblock(offset);
+    uint32_t low = uint32_t(offset - prefixbase);
+    std::memcpy(p, prefixhigh, 16);   // the digits, and whatever follows: overwritten
+    p += prefixhighlen;
+    std::memcpy(p, &digitpairs[2 * (low / 100)], 2);
+    std::memcpy(p + 2, &digitpairs[2 * (low % 100)], 2);
+    std::memcpy(p + 4, ": ", 2);
+    return p + 6;
 }
 
 // Two upper-case hexadecimal digits, like "%02X" for a byte.
-static void puthex(int v)
+static char* puthex(char* p, int v)
 {
     static const char hex[] = "0123456789ABCDEF";
-    room(2);
-    outbuf[outlen++] = hex[(v >> 4) & 15];
-    outbuf[outlen++] = hex[v & 15];
+    *p++ = hex[(v >> 4) & 15];
+    *p++ = hex[v & 15];
+    return p;
 }
 
 // ---- Readers ----
@@ -199,29 +242,47 @@ static void puthex(int v)
 // input reads as -1, the value a one-byte field gives there: that is how
 // the main loop finds the end.
 
-static inline int32_t num(int n)
+// The slow way, byte by byte, for a field that reaches the end of the block.
+static int32_t numbybyte(int n)
 {
-    pc += n;
     uint32_t x = 0;
-    if (inlen - inpos >= size_t(n)) {
-        for (int i = 0; i < n; ++i) x = x << 8 | inbuf[inpos++];
-        return int32_t(x);   // four bytes with the top bit set come out negative
-    }
     for (int i = 0; i < n; ++i) {
         int b = getbyte();
         if (b < 0) return -1;
         x = x << 8 | uint32_t(b);
     }
+    return int32_t(x);   // four bytes with the top bit set come out negative
+}
+
+// The four bytes at inpos as one big-endian word; there must be four.
+static inline uint32_t word()
+{
+    const unsigned char* b = inbuf + inpos;
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+static inline int32_t num(int n)
+{
+    pc += n;
+    if (inlen - inpos < 4) return numbybyte(n);
+    uint32_t x = word() >> (32 - 8 * n);
+    inpos += size_t(n);
     return int32_t(x);
 }
 
-// num's bytes, sign-extended from the field's top bit (the end-of-input
-// -1 is all ones and stays -1).
+// A two's-complement field: the first byte carries the sign. The
+// end-of-input -1 stays -1.
 static inline int32_t snum(int n)
 {
-    uint32_t x = uint32_t(num(n));
-    if (n < 4 && (x >> (8 * n - 1)) & 1) x |= ~0u << (8 * n);
-    return int32_t(x);
+    pc += n;
+    if (inlen - inpos < 4) {
+        uint32_t x = uint32_t(numbybyte(n));
+        if (n < 4 && (x >> (8 * n - 1)) & 1) x |= ~0u << (8 * n);
+        return int32_t(x);
+    }
+    int32_t x = int32_t(word()) >> (32 - 8 * n);   // an arithmetic shift
+    inpos += size_t(n);
+    return x;
 }
 
 // Copies up to k input bytes to the output as they are, stopping at the
@@ -241,12 +302,25 @@ static void copyraw(long k)
 
 // ---- Font table ----
 
+// Fonts numbered below 256, all that TeX makes, are found by index; any
+// other number through a map, so that a file with very many fonts is still
+// listed in linear time.
+static font_entry* lowfonts[256];
+static std::unordered_map<int32_t, font_entry*> highfonts;
+
+static font_entry* findfont(int32_t k)
+{
+    if (k >= 0 && k < 256) return lowfonts[k];
+    auto it = highfonts.find(k);
+    return it == highfonts.end() ? nullptr : it->second;
+}
+
 static const std::string unknownfont = "unknown fontname";
 
 static const std::string& fontname(int32_t k)
 {
-    auto it = fontindex.find(k);
-    return it == fontindex.end() ? unknownfont : it->second->name;
+    const font_entry* f = findfont(k);
+    return f ? f->name : unknownfont;
 }
 
 // A font selection is one or a few bytes, but a stored name may be 510:
@@ -254,18 +328,15 @@ static const std::string& fontname(int32_t k)
 // listing stays in proportion to its input. Real font names are far shorter.
 constexpr size_t FONTNAME_SHOWN = 48;
 
-static void putfontname(int32_t k)
+static char* putfontname(char* p, int32_t k)
 {
     const std::string& name = fontname(k);
-    room(FONTNAME_SHOWN);
     if (name.size() <= FONTNAME_SHOWN) {
-        std::memcpy(outbuf + outlen, name.data(), name.size());
-        outlen += name.size();
-    } else {
-        std::memcpy(outbuf + outlen, name.data(), FONTNAME_SHOWN - 3);
-        std::memcpy(outbuf + outlen + FONTNAME_SHOWN - 3, "...", 3);
-        outlen += FONTNAME_SHOWN;
+        std::memcpy(p, name.data(), name.size());
+        return p + name.size();
     }
+    std::memcpy(p, name.data(), FONTNAME_SHOWN - 3);
+    return put(p + FONTNAME_SHOWN - 3, "...");
 }
 
 static void nomemory(const char* what)
@@ -280,56 +351,70 @@ static void nomemory(const char* what)
 
 static void bop()
 {
-    put("BOP       page number      : ");
-    putnum(snum(4));
+    char* p = line();
+    p = put(p, "BOP       page number      : ");
+    p = putnum(p, snum(4));
+    done(p);
     for (int i = 1; i <= 9; ++i) {
+        p = line();
         if (i % 3 == 1) {
-            putch('\n');
-            putnum(pc, 6, '0');
-            put(":         ");
+            *p++ = '\n';
+            p = putnum(p, pc, 6, '0');
+            p = put(p, ":         ");
         }
-        put("  ");
-        putnum(snum(4), 6, ' ');
+        p = put(p, "  ");
+        p = putnum(p, snum(4), 6, ' ');
+        done(p);
     }
-    putch('\n');
-    prefix(pc);
-    put("          prev page offset : ");
-    putnum(snum(4), 6, '0');
-    putch('\n');
+    p = line();
+    *p++ = '\n';
+    p = prefix(p, pc);
+    p = put(p, "          prev page offset : ");
+    p = putnum(p, snum(4), 6, '0');
+    *p++ = '\n';
+    done(p);
 }
 
 // A labelled field on a line of its own.
 template <size_t N>
 static void fieldline(const char (&label)[N], int width)
 {
-    prefix(pc);
-    put(label);
-    putnum(num(width));
-    putch('\n');
+    char* p = line();
+    p = prefix(p, pc);
+    p = put(p, label);
+    p = putnum(p, num(width));
+    *p++ = '\n';
+    done(p);
 }
 
 static void preamble()
 {
-    put("PRE       version          : ");
-    putnum(num(1));
-    putch('\n');
+    char* p = line();
+    p = put(p, "PRE       version          : ");
+    p = putnum(p, num(1));
+    *p++ = '\n';
+    done(p);
     fieldline("          numerator        : ", 4);
     fieldline("          denominator      : ", 4);
     fieldline("          magnification    : ", 4);
-    prefix(pc);
+    p = line();
+    p = prefix(p, pc);
     int32_t k = num(1);
-    put("          job name (");
-    putnum(k, 3, ' ');
-    put(")   :");
+    p = put(p, "          job name (");
+    p = putnum(p, k, 3, ' ');
+    p = put(p, ")   :");
+    done(p);
     copyraw(k);   // a comment cut off by the end of the input stops there
     putch('\n');
 }
 
 static void postamble()
 {
-    put("POST      last page offset : ");
-    putnum(snum(4), 6, '0');
-    putch('\n');
+    char* p = line();
+    p = put(p, "POST      last page offset : ");
+    p = putnum(p, snum(4), 6, '0');
+    *p++ = '\n';
+    done(p);
     fieldline("          numerator        : ", 4);
     fieldline("          denominator      : ", 4);
     fieldline("          magnification    : ", 4);
@@ -343,32 +428,40 @@ static void postamble()
 // other byte up to the end of the input as a bad file end.
 static void postpostamble()
 {
-    put("POSTPOST  postamble offset : ");
-    putnum(num(4), 6, '0');
-    putch('\n');
+    char* p = line();
+    p = put(p, "POSTPOST  postamble offset : ");
+    p = putnum(p, num(4), 6, '0');
+    *p++ = '\n';
+    done(p);
     fieldline("          version          : ", 1);
     int b = num(1);
     for (; b == 223; b = num(1)) {
-        prefix(pc - 1);
-        put("TRAILER\n");
+        p = line();
+        p = prefix(p, pc - 1);
+        p = put(p, "TRAILER\n");
+        done(p);
     }
     for (; b >= 0; b = num(1)) {
-        prefix(pc - 1);
-        put("BAD DVI FILE END: 0x");
-        puthex(b);
-        putch('\n');
+        p = line();
+        p = prefix(p, pc - 1);
+        p = put(p, "BAD DVI FILE END: 0x");
+        p = puthex(p, b);
+        *p++ = '\n';
+        done(p);
     }
 }
 
 static void special(int n)
 {
     int32_t k = num(n);
-    put("XXX");
-    putnum(n);
-    put(":     ");
-    putnum(k);
-    put(" bytes\n");
-    prefix(pc);
+    char* p = line();
+    p = put(p, "XXX");
+    p = putnum(p, n);
+    p = put(p, ":     ");
+    p = putnum(p, k);
+    p = put(p, " bytes\n");
+    p = prefix(p, pc);
+    done(p);
     // Bounded by the input: a damaged length never writes more than exists.
     copyraw(k);
     putch('\n');
@@ -377,23 +470,26 @@ static void special(int n)
 static void fontdef(int n)
 {
     int32_t k = num(n);
-    put("FNT_DEF");
-    putnum(n);
-    put(": ");
-    putnum(k);
-    putch('\n');
+    char* p = line();
+    p = put(p, "FNT_DEF");
+    p = putnum(p, n);
+    p = put(p, ": ");
+    p = putnum(p, k);
+    *p++ = '\n';
+    done(p);
     fieldline("          checksum         : ", 4);
     fieldline("          scale            : ", 4);
     fieldline("          design           : ", 4);
-    prefix(pc);
-    put("          name             : ");
+    p = line();
+    p = prefix(p, pc);
+    p = put(p, "          name             : ");
+    done(p);
     int32_t a = num(1);
     int32_t l = num(1);
     int32_t length = a + l;   // each at most 255, or -1 at the end of the input
 
     try {
-        auto it = fontindex.find(k);
-        font_entry* f = it == fontindex.end() ? nullptr : it->second;
+        font_entry* f = findfont(k);
         std::string name;
         for (int32_t i = 0; i < length; ++i) {
             int b = num(1);
@@ -406,7 +502,10 @@ static void fontdef(int n)
             f->name = std::move(name);
         } else {
             f = new font_entry{k, fonts, std::move(name)};
-            fontindex.emplace(k, f);
+            if (k >= 0 && k < 256)
+                lowfonts[k] = f;
+            else
+                highfonts.emplace(k, f);
             fonts = f;
         }
         putbytes(f->name.data(), f->name.size());
@@ -425,12 +524,22 @@ static bool printable(int c)
 
 // Takes the printable characters that follow in the input buffer at once,
 // counting them into pc: the fast path for runs of set_char commands.
-static void copyprintables()
+// Gives the end of the line, which has room for a line's length more.
+static char* copyprintables(char* p)
 {
     size_t start = inpos;
     while (inpos < inlen && printable(inbuf[inpos])) ++inpos;
-    putbytes(reinterpret_cast<const char*>(inbuf) + start, inpos - start);
-    pc += long(inpos - start);
+    size_t n = inpos - start;
+    pc += long(n);
+    if (n <= 16 && start + 16 <= sizeof inbuf) {
+        // Most runs are words: one fixed-size copy, of which only the run
+        // is kept.
+        std::memcpy(p, inbuf + start, 16);
+        return p + n;
+    }
+    done(p);
+    putbytes(reinterpret_cast<const char*>(inbuf) + start, n);
+    return line();
 }
 
 // Names of the non-printing characters of the text fonts, with the kind of
@@ -449,24 +558,26 @@ static const nonprint nonprints[32] = {
     {"O", "scadinavian "},
 };
 
-static void printnonprint(int c)
+static void printnonprint(char* p, int c)
 {
-    put("Char:     ");
-    const nonprint* p = c < 32 ? &nonprints[c] : nullptr;
-    if (p && p->glyph) {
-        size_t n = std::strlen(p->glyph);
-        putbytes(p->glyph, n);
-        putbytes("           ", 11 - n);
-        put("/* ");
-        putbytes(p->kind, std::strlen(p->kind));
-        put("(non-printing) 0x");
-        puthex(c);
-        put(" */");
+    p = put(p, "Char:     ");
+    const nonprint* np = c < 32 ? &nonprints[c] : nullptr;
+    if (np && np->glyph) {
+        size_t n = std::strlen(np->glyph);
+        std::memcpy(p, np->glyph, n);
+        std::memset(p + n, ' ', 11 - n);
+        p = put(p + 11, "/* ");
+        n = std::strlen(np->kind);
+        std::memcpy(p, np->kind, n);
+        p = put(p + n, "(non-printing) 0x");
+        p = puthex(p, c);
+        p = put(p, " */");
     } else {
-        put("0x");
-        puthex(c);
+        p = put(p, "0x");
+        p = puthex(p, c);
     }
-    putch('\n');
+    *p++ = '\n';
+    done(p);
 }
 
 // ---- The commands from 128 to 255 ----
@@ -558,72 +669,85 @@ static constexpr std::array<opname, 128> opnames = [] {
     return t;
 }();
 
-// Lists one command from 128 to 255 whose opcode has just been read.
-static void command(int c)
+// Lists one command from 128 to 255 whose opcode has just been read; p
+// stands behind the line's prefix.
+static void command(char* p, int c)
 {
     const opname& o = opnames[size_t(c - 128)];
-    room(sizeof o.label);
-    std::memcpy(outbuf + outlen, o.label, sizeof o.label);   // the label, and zeros past it
-    outlen += o.labellen;
+    std::memcpy(p, o.label, sizeof o.label);   // the label, and zeros past it
+    p += o.labellen;
     switch (o.kind) {
     case undefined:
     case plain:
+        done(p);
         return;
     case unsignednum:
-        putnum(num(o.width));
+        p = putnum(p, num(o.width));
         break;
     case signednum:
-        putnum(snum(o.width));
+        p = putnum(p, snum(o.width));
         break;
     case fontselect: {
         int32_t k = num(o.width);
-        putnum(k);
-        put("    /* ");
-        putfontname(k);
-        put(" */");
+        p = putnum(p, k);
+        p = put(p, "    /* ");
+        p = putfontname(p, k);
+        p = put(p, " */");
         break;
     }
     case fontnumber:
-        putfontname(c - 171);
-        put(" */");
+        p = putfontname(p, c - 171);
+        p = put(p, " */");
         break;
     case rule:
-        putnum(snum(4));
-        putch('\n');
-        prefix(pc);
-        put("          length: ");
-        putnum(snum(4));
+        p = putnum(p, snum(4));
+        *p++ = '\n';
+        p = prefix(p, pc);
+        p = put(p, "          length: ");
+        p = putnum(p, snum(4));
         break;
-    case bopcmd: bop(); return;
-    case specialcmd: special(o.width); return;
-    case fontdefcmd: fontdef(o.width); return;
-    case precmd: preamble(); return;
-    case postcmd: postamble(); return;
-    case postpostcmd: postpostamble(); return;
+    default:
+        done(p);
+        switch (o.kind) {
+        case bopcmd: bop(); break;
+        case specialcmd: special(o.width); break;
+        case fontdefcmd: fontdef(o.width); break;
+        case precmd: preamble(); break;
+        case postcmd: postamble(); break;
+        default: postpostamble(); break;
+        }
+        return;
     }
-    putch('\n');
+    *p++ = '\n';
+    done(p);
 }
 
 static void listing()
 {
     int c = num(1);
     while (c >= 0) {
-        prefix(pc - 1);
-        if (printable(c)) {
+        char* p = prefix(line(), pc - 1);
+        if (c >= 128) {
+            command(p, c);
+        } else if (!printable(c)) {
+            printnonprint(p, c);
+        } else {
             // A run of printable set_char commands shares one line.
-            put("Char:     ");
-            do {
-                putch(c);
-                copyprintables();
+            p = put(p, "Char:     ");
+            *p++ = char(c);
+            for (;;) {
+                p = copyprintables(p);
                 c = num(1);
-            } while (printable(c));
-            putch('\n');
+                if (!printable(c)) break;
+                // The run goes on in the next block of the input.
+                *p++ = char(c);
+                done(p);
+                p = line();
+            }
+            *p++ = '\n';
+            done(p);
             continue;   // c is the opcode that ended the run, not yet listed
         }
-        if (c < 128)
-            printnonprint(c);
-        else
-            command(c);
         c = num(1);
     }
 }
