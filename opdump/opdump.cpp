@@ -16,24 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 #include <unistd.h>
-#include <unordered_map>
 
 struct font_entry {
     int32_t number;     // the font number exactly as read
     font_entry* next;
-    std::string name;   // area and name run together
+    char* name;         // area and name run together; owned, NUL-terminated
 };
 
-static std::string dvi_name;        // file being listed; empty for standard input
+static const char* dvi_name;        // file being listed; null for standard input
 static FILE* dvifp;                 // the DVI file, or standard input
 static long pc = 0;                 // bytes consumed so far: the offset of the next byte
 static font_entry* fonts = nullptr; // font table, newest definition first
-// Lookup by number for the font table, so that a file with very many fonts
-// is still listed in linear time.
-static std::unordered_map<int32_t, font_entry*> fontindex;
 
 // ---- Input: one forward pass through a block buffer ----
 
@@ -300,27 +294,66 @@ static void copyraw(long k)
     }
 }
 
-// ---- Font table ----
+[[noreturn]] static void nomemory(const char* what)
+{
+    flushout();
+    errno = ENOMEM;
+    std::perror(what);
+    std::exit(1);
+}
 
-// Fonts numbered below 256, all that TeX makes, are found by index; any
-// other number through a map, so that a file with very many fonts is still
-// listed in linear time.
+// ---- Font table ----
+//
+// Besides the list, an index by number: fonts numbered 0 to 255, all that
+// TeX makes, are found in lowfonts; any other number in highfonts, an
+// open-addressing table kept at most half full, so that a file with very
+// many fonts is still listed in linear time.
+
 static font_entry* lowfonts[256];
-static std::unordered_map<int32_t, font_entry*> highfonts;
+static font_entry** highfonts = nullptr;
+static size_t highsize = 0;    // slots, a power of two
+static size_t highcount = 0;   // entries
+
+// The slot of font k in highfonts: its own, or the empty one where it goes.
+static font_entry** highslot(int32_t k)
+{
+    size_t i = (uint32_t(k) * 2654435761u) & (highsize - 1);
+    while (highfonts[i] && highfonts[i]->number != k) i = (i + 1) & (highsize - 1);
+    return &highfonts[i];
+}
 
 static font_entry* findfont(int32_t k)
 {
     if (k >= 0 && k < 256) return lowfonts[k];
-    auto it = highfonts.find(k);
-    return it == highfonts.end() ? nullptr : it->second;
+    if (highcount == 0) return nullptr;
+    return *highslot(k);
 }
 
-static const std::string unknownfont = "unknown fontname";
+// Enters a new font into the index.
+static void indexfont(font_entry* f)
+{
+    if (f->number >= 0 && f->number < 256) {
+        lowfonts[f->number] = f;
+        return;
+    }
+    if (2 * (highcount + 1) > highsize) {
+        font_entry** old = highfonts;
+        size_t oldsize = highsize;
+        highsize = oldsize ? 2 * oldsize : 64;
+        highfonts = static_cast<font_entry**>(std::calloc(highsize, sizeof *highfonts));
+        if (!highfonts) nomemory("fontdef");
+        for (size_t i = 0; i < oldsize; ++i)
+            if (old[i]) *highslot(old[i]->number) = old[i];
+        std::free(old);
+    }
+    *highslot(f->number) = f;
+    ++highcount;
+}
 
-static const std::string& fontname(int32_t k)
+static const char* fontname(int32_t k)
 {
     const font_entry* f = findfont(k);
-    return f ? f->name : unknownfont;
+    return f ? f->name : "unknown fontname";
 }
 
 // A font selection is one or a few bytes, but a stored name may be 510:
@@ -330,21 +363,14 @@ constexpr size_t FONTNAME_SHOWN = 48;
 
 static char* putfontname(char* p, int32_t k)
 {
-    const std::string& name = fontname(k);
-    if (name.size() <= FONTNAME_SHOWN) {
-        std::memcpy(p, name.data(), name.size());
-        return p + name.size();
+    const char* name = fontname(k);
+    size_t n = strnlen(name, FONTNAME_SHOWN + 1);
+    if (n <= FONTNAME_SHOWN) {
+        std::memcpy(p, name, n);
+        return p + n;
     }
-    std::memcpy(p, name.data(), FONTNAME_SHOWN - 3);
+    std::memcpy(p, name, FONTNAME_SHOWN - 3);
     return put(p + FONTNAME_SHOWN - 3, "...");
-}
-
-static void nomemory(const char* what)
-{
-    flushout();
-    errno = ENOMEM;
-    std::perror(what);
-    std::exit(1);
 }
 
 // ---- The commands with more than one field ----
@@ -488,30 +514,29 @@ static void fontdef(int n)
     int32_t l = num(1);
     int32_t length = a + l;   // each at most 255, or -1 at the end of the input
 
-    try {
-        font_entry* f = findfont(k);
-        std::string name;
-        for (int32_t i = 0; i < length; ++i) {
-            int b = num(1);
-            if (b < 0) break;   // the name is cut off by the end of the input
-            name += char(b);
-        }
-        // The name is a C string: a NUL byte in it ends it.
-        name.resize(std::strlen(name.c_str()));
-        if (f) {
-            f->name = std::move(name);
-        } else {
-            f = new font_entry{k, fonts, std::move(name)};
-            if (k >= 0 && k < 256)
-                lowfonts[k] = f;
-            else
-                highfonts.emplace(k, f);
-            fonts = f;
-        }
-        putbytes(f->name.data(), f->name.size());
-    } catch (const std::bad_alloc&) {
-        nomemory("fontdef");
+    font_entry* f = findfont(k);
+    if (!f) {
+        f = static_cast<font_entry*>(std::malloc(sizeof *f));
+        if (!f) nomemory("fontdef");
+        *f = font_entry{k, fonts, nullptr};
     }
+    char* name = static_cast<char*>(std::malloc(size_t(length > 0 ? length : 0) + 1));
+    if (!name) nomemory("fontdef");
+    int32_t got = 0;
+    for (; got < length; ++got) {
+        int b = num(1);
+        if (b < 0) break;   // the name is cut off by the end of the input
+        name[got] = char(b);
+    }
+    name[got] = '\0';   // a NUL byte in the name ends it as well
+    if (f->name) {
+        std::free(f->name);
+    } else {
+        indexfont(f);
+        fonts = f;
+    }
+    f->name = name;
+    putbytes(name, std::strlen(name));
     putch('\n');
 }
 
@@ -522,18 +547,37 @@ static bool printable(int c)
     return c >= 32 && c <= 126;
 }
 
+// The number of printable bytes (32 to 126) from inbuf[from] on, up to the
+// end of the block. Most runs are words of a few letters, found eight bytes
+// at a time: a byte under 32 borrows and one over 126 carries into its top
+// bit, and the lowest byte so marked is the first that is not printable
+// (a borrow or carry only runs upwards, into later bytes).
+static size_t printablerun(size_t from)
+{
+    constexpr uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+    size_t i = from;
+    for (; inlen - i >= 8; i += 8) {
+        const unsigned char* b = inbuf + i;   // b[0] goes lowest
+        uint64_t w = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24
+                     | uint64_t(b[4]) << 32 | uint64_t(b[5]) << 40 | uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
+        uint64_t marks = (((w - 32 * ones) & ~w) | (w + ones) | w) & tops;
+        if (marks != 0) return i - from + size_t(std::countr_zero(marks) / 8);
+    }
+    while (i < inlen && printable(inbuf[i])) ++i;
+    return i - from;
+}
+
 // Takes the printable characters that follow in the input buffer at once,
 // counting them into pc: the fast path for runs of set_char commands.
 // Gives the end of the line, which has room for a line's length more.
 static char* copyprintables(char* p)
 {
     size_t start = inpos;
-    while (inpos < inlen && printable(inbuf[inpos])) ++inpos;
-    size_t n = inpos - start;
+    size_t n = printablerun(start);
+    inpos += n;
     pc += long(n);
     if (n <= 16 && start + 16 <= sizeof inbuf) {
-        // Most runs are words: one fixed-size copy, of which only the run
-        // is kept.
+        // One fixed-size copy, of which only the run is kept.
         std::memcpy(p, inbuf + start, 16);
         return p + n;
     }
@@ -766,16 +810,19 @@ int main(int argc, char** argv)
     if (argc == 2) {
         const char* arg = argv[1];
         if (*arg == '\0') usage(progname, "Illegal empty filename", 2);
-        try {
+        size_t n = std::strlen(arg);
+        if (n > 4 && std::strcmp(arg + n - 4, ".dvi") == 0) {
             dvi_name = arg;
-            size_t n = dvi_name.size();
-            if (n <= 4 || dvi_name.compare(n - 4, 4, ".dvi") != 0) dvi_name += ".dvi";
-        } catch (const std::bad_alloc&) {
-            nomemory(arg);
+        } else {
+            char* name = static_cast<char*>(std::malloc(n + 5));
+            if (!name) nomemory(arg);
+            std::memcpy(name, arg, n);
+            std::memcpy(name + n, ".dvi", 5);
+            dvi_name = name;
         }
-        dvifp = std::fopen(dvi_name.c_str(), "rb");
+        dvifp = std::fopen(dvi_name, "rb");
         if (!dvifp) {
-            std::perror(dvi_name.c_str());
+            std::perror(dvi_name);
             return 3;
         }
     } else {
@@ -788,7 +835,7 @@ int main(int argc, char** argv)
     // an end of input, and must not pass for a complete listing.
     if (inerrno) {
         errno = inerrno;
-        std::perror(dvi_name.empty() ? "stdin" : dvi_name.c_str());
+        std::perror(dvi_name ? dvi_name : "stdin");
         return 3;
     }
     return 0;

@@ -207,6 +207,35 @@ TEST(OpdumpListing, RedefinedFontTakesTheNewName)
     EXPECT_EQ(l.back(), "000060: FNT1:     70    /* new */");
 }
 
+// Font numbers of any size, negative ones included, and hundreds of them:
+// every selection finds the latest name of its own number.
+TEST(OpdumpListing, ManyFontNumbersOfAnySize)
+{
+    std::vector<uint32_t> numbers = {255, 256, 0xFFFFFFFFu, 0x80000000u};
+    for (uint32_t i = 1; i <= 150; ++i) {
+        numbers.push_back(i * 2654435761u);   // spread over all 32 bits
+        numbers.push_back(1000 + i);          // close together
+    }
+    Dvi d;
+    for (uint32_t k : numbers) d.fntdef(k, "f" + std::to_string(k), "", 4);
+    d.fntdef(numbers[7], "again", "", 4);
+    for (uint32_t k : numbers) d.op(238, k, 4);
+    d.op(238, 999, 4);
+    RunResult r = dump(d.str());
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> l = lines(r.out);
+    ASSERT_GT(l.size(), numbers.size());
+    auto selection = [](uint32_t k, const std::string& name) {
+        return "FNT4:     " + std::to_string(int32_t(k)) + "    /* " + name + " */";
+    };
+    size_t first = l.size() - numbers.size() - 1;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        std::string want = selection(numbers[i], i == 7 ? "again" : "f" + std::to_string(numbers[i]));
+        EXPECT_EQ(l[first + i].substr(l[first + i].find(": ") + 2), want);
+    }
+    EXPECT_EQ(l.back().substr(l.back().find(": ") + 2), selection(999, "unknown fontname"));
+}
+
 TEST(OpdumpListing, OffsetsBeyondSixDigitsPrintInFull)
 {
     Dvi d;
