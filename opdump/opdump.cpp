@@ -750,17 +750,13 @@ static void command(char* p, int c)
         p = put(p, "          length: ");
         p = putnum(p, snum(4));
         break;
-    default:
-        done(p);
-        switch (o.kind) {
-        case bopcmd: bop(); break;
-        case specialcmd: special(o.width); break;
-        case fontdefcmd: fontdef(o.width); break;
-        case precmd: preamble(); break;
-        case postcmd: postamble(); break;
-        default: postpostamble(); break;
-        }
-        return;
+    // The commands with more than one field write their own lines.
+    case bopcmd: done(p); bop(); return;
+    case specialcmd: done(p); special(o.width); return;
+    case fontdefcmd: done(p); fontdef(o.width); return;
+    case precmd: done(p); preamble(); return;
+    case postcmd: done(p); postamble(); return;
+    case postpostcmd: done(p); postpostamble(); return;
     }
     *p++ = '\n';
     done(p);
