@@ -1,28 +1,37 @@
+# shellcheck shell=sh
 # Sourced by the benchmark scripts: times two commands side by side with
-# hyperfine and prints the median of each and the ratio of the first to the
-# second, both in wall-clock time and in CPU time (user + system, which
-# other load on the machine disturbs less).
-# The runs are interleaved: ten rounds, each running both commands a tenth
-# of the runs, so that a change in the machine's load falls on both alike.
+# hyperfine and prints their medians and the ratio of the first to the second.
 #   compare LABEL RUNS NAME1 COMMAND1 NAME2 COMMAND2
+# The RUNS are split into ROUNDS (default 5) that alternate the two commands,
+# so that a slow spell of a busy machine falls on both; the medians are taken
+# over all runs, and the spread of the rounds' own ratios shows the noise.
+# The ratio of CPU time (user + system, the median of the rounds' means),
+# which other load disturbs less than wall-clock time, follows.
 compare() {
-    timings=$(mktemp -d)
-    per=$(( ($2 + 9) / 10 ))
-    for round in 0 1 2 3 4 5 6 7 8 9; do
-        hyperfine -N --warmup 1 --runs "$per" --export-json "$timings/$round.json" "$4" "$6" >/dev/null 2>&1
+    rounds=${ROUNDS:-5}
+    per=$((($2 + rounds - 1) / rounds))
+    work=$(mktemp -d)
+    round=1
+    while [ "$round" -le "$rounds" ]; do
+        hyperfine -N --warmup 3 --runs "$per" --export-json "$work/$round.json" "$4" "$6" \
+            >/dev/null 2>&1
+        round=$((round + 1))
     done
-    python3 - "$1" "$3" "$5" "$timings"/*.json <<'PY'
+    python3 - "$1" "$3" "$5" "$work"/*.json <<'PY'
 import json, statistics, sys
 label, name1, name2 = sys.argv[1:4]
-wall, cpu = [[], []], [[], []]
+times, cpu, ratios = [[], []], [[], []], []
 for path in sys.argv[4:]:
-    for k, r in enumerate(json.load(open(path))["results"]):
-        wall[k] += r["times"]
-        cpu[k].append(r["user"] + r["system"])   # the round's mean
-w1, w2 = (statistics.median(t) * 1e3 for t in wall)
-c1, c2 = (statistics.median(t) * 1e3 for t in cpu)
-print(f"{label:<28} {name1} {w1:8.3f} ms   {name2} {w2:8.3f} ms   ratio {w1 / w2:.2f}"
-      f"   (cpu {c1:.3f} / {c2:.3f} ms, {c1 / c2:.2f})")
+    results = json.load(open(path))["results"]
+    for i in (0, 1):
+        times[i] += results[i]["times"]
+        cpu[i].append(results[i]["user"] + results[i]["system"])
+    ratios.append(results[0]["median"] / results[1]["median"])
+first, second = (statistics.median(t) * 1e3 for t in times)
+cpu1, cpu2 = (statistics.median(c) for c in cpu)
+print(f"{label:<28} {name1} {first:8.3f} ms   {name2} {second:8.3f} ms   "
+      f"ratio {first / second:.2f} (rounds {min(ratios):.2f} to {max(ratios):.2f}; "
+      f"CPU time {cpu1 / cpu2:.2f})")
 PY
-    rm -rf "$timings"
+    rm -rf "$work"
 }

@@ -9,6 +9,8 @@
 // time, and written out in large blocks; memory stays the same whatever the
 // length of the file.
 
+#include "progversion.h"
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -792,6 +794,12 @@ static void listing()
     }
 }
 
+static const char HELP[] =
+    "Usage: %s [dvi-file]\n"
+    "  List every command of a DVI file, or of standard input, headed by its\n"
+    "  byte offset.  A file name without .dvi gets it appended.\n\n"
+    HELP_OPTION_LINES "\n";
+
 static void usage(const char* progname, const char* problem, int status)
 {
     std::fprintf(stderr, "%s\nUsage: %s [dvi-file]\n", problem, progname);
@@ -801,6 +809,7 @@ static void usage(const char* progname, const char* problem, int status)
 int main(int argc, char** argv)
 {
     const char* progname = argc > 0 ? argv[0] : "opdump";
+    helpversion(argc, argv, "opdump", HELP, progname);
     if (argc > 2) usage(progname, "To many arguments", 1);
 
     if (argc == 2) {
