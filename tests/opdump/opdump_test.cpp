@@ -237,11 +237,11 @@ TEST(OpdumpListing, ManyFontNumbersOfAnySize)
     EXPECT_EQ(l.back().substr(l.back().find(": ") + 2), selection(999, "unknown fontname"));
 }
 
-// Two megabytes of known commands, listed exactly. At every multiple of
-// 64 KiB, a block end for any reading in blocks of a power of two up to that
-// size, one command is placed across it: a field of each width with its
-// opcode or a part of it before the block end, or a word that crosses it or
-// ends there.
+// Forty times 64 KiB of known commands, listed exactly. At every multiple
+// of 64 KiB, a block end for any reading in blocks of a power of two up to
+// that size, one command is placed across it: a field of each width with
+// its opcode or a part of it before the block end, or a word that crosses
+// it or ends there.
 TEST(OpdumpListing, LongFileListedExactly)
 {
     struct Across {
