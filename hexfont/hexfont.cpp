@@ -1,6 +1,7 @@
 // hexfont: converts a Type 1 font from its binary segmented form (PFB) to
 // its all-text form (PFA). Text segments are copied with carriage returns
 // turned into line feeds; binary segments become lines of hex digits.
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -129,22 +130,41 @@ void copytext()
     }
 }
 
+// "00" "01" ... "ff": the two lower-case hex digits of every byte value.
+constexpr std::array<char, 512> hexpairs = [] {
+    std::array<char, 512> a{};
+    const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 256; i++) {
+        a[static_cast<size_t>(2 * i)] = digits[i >> 4];
+        a[static_cast<size_t>(2 * i + 1)] = digits[i & 15];
+    }
+    return a;
+}();
+
 void copybinary()
 {
-    static const char hexdigits[] = "0123456789abcdef";
     while (segcount < seglength) {
         size_t got = readpiece();
-        size_t n = 0;
-        for (size_t i = 0; i < got; i++) {
-            outbuf[n++] = hexdigits[inbuf[i] >> 4];
-            outbuf[n++] = hexdigits[inbuf[i] & 15];
-            if (++segcount % hexperline == 0)
-                outbuf[n++] = '\n';
+        char* out = outbuf;
+        const unsigned char* in = inbuf;
+        const unsigned char* end = inbuf + got;
+        while (in < end) {
+            // As much of the piece as the current line takes.
+            size_t n = hexperline - segcount % hexperline;
+            if (n > static_cast<size_t>(end - in))
+                n = static_cast<size_t>(end - in);
+            for (size_t i = 0; i < n; i++)
+                memcpy(out + 2 * i, &hexpairs[2 * in[i]], 2);
+            out += 2 * n;
+            in += n;
+            segcount += static_cast<uint32_t>(n);
+            if (segcount % hexperline == 0)
+                *out++ = '\n';
         }
         // The segment's closing line end ends a partial one as well.
         if (segcount == seglength || got == 0)
-            outbuf[n++] = '\n';
-        fwrite(outbuf, 1, n, pfa);
+            *out++ = '\n';
+        fwrite(outbuf, 1, static_cast<size_t>(out - outbuf), pfa);
         if (got == 0)
             cutshort();
     }

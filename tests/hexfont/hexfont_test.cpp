@@ -195,6 +195,8 @@ TEST(hexfont, NamesTheOutputAfterTheInput)
         {"dir.x/font", "dir.x/font.pfa"},    // a dot in a folder name is not a suffix
         {"dir.x/font.pfb", "dir.x/font.pfa"},
         {"back\\slash.t1.pfb", "back\\slash.pfa"},
+        {".x.pfb", ".pfa"},                  // all suffix: the first dot begins it
+        {"dir.x/.x.pfb", "dir.x/.pfa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
