@@ -145,7 +145,7 @@ def unicodeof(name):
     for candidate in (base, SIZESUFFIX.sub("", base)):
         s = agl.toUnicode(candidate)
         if s and not private(s):
-            return s
+            return unicodedata.normalize("NFC", s)   # the Ohm sign is Omega
         if candidate in OWN:
             report(f"own value for {candidate}")
             used.add(candidate)
@@ -214,7 +214,9 @@ def main():
         names[enc] = glyphs
         entries = []
         for code, g in enumerate(glyphs):
-            s = unicodeof(g)
+            # TeX's text layout has 128 codes; Latin Modern's fill the rest
+            # with glyphs that other fonts of the layout do not have.
+            s = unicodeof(g) if code < 128 or not enc.startswith("OT1") else None
             accent = ACCENTS.get(g.split(".")[0], 0)
             if s is None:
                 entries.append((intern("\ufffd"), 1, 0))
