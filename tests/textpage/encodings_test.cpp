@@ -258,3 +258,29 @@ TEST(TextpageUtf8, OptionFromTheEnvironment)
 }
 
 }  // namespace
+
+namespace {
+
+// The committed tables are what the generator makes of the encoding files
+// and the glyph list installed here.
+TEST(TextpageEncodings, GeneratedTablesAreCurrent)
+{
+    if (std::system("/usr/bin/python3 -c 'import fontTools.agl' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-fonttools is not installed";
+    if (!fileexists("/usr/share/texmf/fonts/enc/dvips/lm/lm-ec.enc"))
+        GTEST_SKIP() << "lmodern is not installed";
+    TempDir dir;
+    std::string src = std::string(TEST_SOURCE_DIR) + "/textpage/";
+    std::string cmd = "/usr/bin/python3 " + src + "mkenctables.py > " + dir.file("t.cpp") + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string made = readfile(dir.file("t.cpp")), committed = readfile(src + "enctables.cpp");
+    auto unicodeline = [](const std::string& s) {
+        size_t at = s.find("// Unicode data");
+        return s.substr(at, s.find('\n', at) - at);
+    };
+    if (unicodeline(made) != unicodeline(committed))
+        GTEST_SKIP() << "this Python's Unicode data differ: " << unicodeline(made);
+    EXPECT_TRUE(made == committed) << "textpage/enctables.cpp is not what mkenctables.py makes";
+}
+
+}  // namespace
