@@ -101,7 +101,14 @@ static void skip(int64_t n)
 static int32_t num(int n)
 {
     uint32_t r = 0;
-    for (int i = 0; i < n; ++i) r = r << 8 | needbyte();
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i + uint64_t(n) <= uint64_t(buflen)) [[likely]] {
+        // All in the window: no test per byte.
+        for (int k = 0; k < n; ++k) r = r << 8 | inbuf[i + uint64_t(k)];
+        filepos += n;
+        return int32_t(r);
+    }
+    for (int k = 0; k < n; ++k) r = r << 8 | needbyte();
     return int32_t(r);
 }
 
@@ -109,10 +116,10 @@ static int32_t num(int n)
 static int32_t snum(int n)
 {
     if (n == 0) return 0;
-    uint32_t r = needbyte();
-    if (r >= 128) r |= 0xffffff00u;
-    for (int i = 1; i < n; ++i) r = r << 8 | needbyte();
-    return int32_t(r);
+    uint32_t r = uint32_t(num(n));
+    // Sign-extend from the top bit of the first byte.
+    int shift = 32 - 8 * n;
+    return int32_t(r << shift) >> shift;
 }
 
 // ---- The DVI commands ----------------------------------------------------
@@ -194,11 +201,25 @@ static std::unordered_map<int32_t, font_entry*> fontindex;   // the same entries
 // The current font's kind; a font number never defined is a text font.
 static fontkind currentfont{OT1, false, false};
 
+// The default output of one code: up to seven characters.
+struct asciitext {
+    unsigned char len;
+    char text[7];
+};
+using asciicodes = std::array<asciitext, 256>;
+
 // The default output of each code of TeX's text fonts and symbol fonts
 // (codes not named stand for themselves), and of the fonts in T1 and TS1;
 // a code of 128 or more in the first two prints "#".
-static std::array<std::string, 256> normtable, symtable, t1table, ts1table;
-static const std::array<std::string, 256>* asciifont = &normtable;   // the current font's
+static asciicodes normtable, symtable, t1table, ts1table;
+static const asciicodes* asciifont = &normtable;   // the current font's
+
+// With -U, each encoding's codes that are one code point (flagged ACCENT
+// for an accent glyph); 0 for the others, which take the longer way.
+using unicodecodes = std::array<char32_t, 256>;
+static std::array<unicodecodes, NENCODINGS> unicodetables;
+static const unicodecodes* unicodefont = &unicodetables[OT1];   // the current font's; none for
+                                                                 // upTeX's and symbol fonts by name
 
 static void fontdef(int width)
 {
@@ -223,6 +244,8 @@ static void setfont(int32_t k)
     currentfont = found != fontindex.end() ? found->second->kind : fontkind{OT1, false, false};
     symbolfont = currentfont.symbol;
     asciifont = symbolfont ? &symtable : currentfont.enc == T1 ? &t1table : currentfont.enc == TS1 ? &ts1table : &normtable;
+    bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
+    unicodefont = bytable ? &unicodetables[size_t(currentfont.enc)] : nullptr;
 }
 
 // ---- The text page buffer ------------------------------------------------
@@ -250,17 +273,27 @@ struct textline {
 static textline* firstline;
 static textline* lastline;
 static textline* currentline;
-static int32_t firstcolumn;                      // leftmost column used on the page
-static std::map<int32_t, textline*> lineindex;   // the page's lines by vv, for findline
-static int placedcolumn;                         // where outchar put its last character
-static std::vector<std::u32string> extras;       // the page's cells of more than one code point
+static int32_t firstcolumn;                   // leftmost column used on the page
+static std::vector<textline*> lineindex;      // the page's lines in order of vv, for findline
+static int placedcolumn;                      // where outchar put its last character
+static std::vector<std::u32string> extras;    // the page's cells of more than one code point
+static std::vector<textline*> sparelines;     // lines of earlier pages, blank again
+static bool accentsonpage;                    // with -U: an accent glyph was placed on the page
 
+// A blank line: one of an earlier page when there is one, so that memory
+// does not grow with the number of pages.
 static textline* getline()
 {
-    textline* line = new textline;
+    textline* line;
+    if (!sparelines.empty()) {
+        line = sparelines.back();
+        sparelines.pop_back();
+    } else {
+        line = new textline;
+        std::fill(std::begin(line->text), std::end(line->text), U' ');
+    }
     line->lastcolumn = NOCOL;
     line->prev = line->next = nullptr;
-    std::fill(std::begin(line->text), std::end(line->text), U' ');
     return line;
 }
 
@@ -272,7 +305,9 @@ static textline* newline(textline* above, textline* below)
     line->next = below;
     if (above) above->next = line; else firstline = line;
     if (below) below->prev = line; else lastline = line;
-    lineindex.emplace(v, line);
+    auto at = std::upper_bound(lineindex.begin(), lineindex.end(), v,
+                               [](int32_t vv, const textline* l) { return vv < l->vv; });
+    lineindex.insert(at, line);
     return line;
 }
 
@@ -282,7 +317,8 @@ static textline* findline()
         return int64_t(firstline->vv) - v > lineheight ? newline(nullptr, firstline) : firstline;
     if (v >= lastline->vv)
         return int64_t(v) - lastline->vv > lineheight ? newline(lastline, nullptr) : lastline;
-    textline* below = lineindex.upper_bound(v)->second;
+    textline* below = *std::upper_bound(lineindex.begin(), lineindex.end(), v,
+                                        [](int32_t vv, const textline* l) { return vv < l->vv; });
     textline* above = below->prev;
     int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
     if (up >= lineheight && down >= lineheight) return newline(above, below);
@@ -330,7 +366,7 @@ static bool islatinletter(char32_t c)
 // it (the rightmost counts) takes the accent's cell, as one character.
 static bool putaccent(textline* line, int& col, char32_t& ch)
 {
-    if (!islatinletter(ch)) return false;
+    if (!accentsonpage || !islatinletter(ch)) return false;
     for (int c = std::min(col + 1, MAXCOL - 1); c >= std::max(col - 1, MINCOL); --c) {
         char32_t cell = line->cell(c);
         if (!(cell & ACCENT) || (cell & EXTRA)) continue;
@@ -371,35 +407,12 @@ static int cellsof(char32_t ch)
     return columnsof(ch);
 }
 
-// Places one character at (h, v); returns the cells by which h moved.
-static int outchar(char32_t ch)
+// Stores ch, of width cells, at col on line, or at the next blank cell(s)
+// to the right; returns the cells by which h moved.
+[[gnu::always_inline]] static inline int storechar(textline* line, int col, char32_t ch, int width, bool merged,
+                                                   bool printing)
 {
-    if (std::abs(int64_t(v) - currentline->vv) > halfline) [[unlikely]]
-        currentline = findline();
-    textline* line = currentline;
-    int col = column(h);
-    int width = 1;
     int moved = 0;
-    bool merged = false;
-    if (utf8out) [[unlikely]] {
-        width = cellsof(ch);
-        if (width == 0) {
-            if (putmark(line, col, ch)) return 0;
-            ch = extracell({U' ', ch});   // a mark on nothing stands on a blank
-            width = 1;
-        }
-        if (width > 0 && !(ch & ACCENT)) merged = putaccent(line, col, ch);
-    } else if (scascii && (ch == 'a' || ch == 'A' || ch == 'o' || ch == 'O')) [[unlikely]] {
-        for (int c = std::min(col + 2, MAXCOL); c >= std::max(col - 2, MINCOL); --c) {
-            char32_t mark = line->cell(c);
-            if (mark == '"' || mark == 23) {
-                col = c;
-                ch = nationalchar(ch, mark);
-                merged = true;
-                break;
-            }
-        }
-    }
     if (!merged && (line->cell(col) != U' ' || (width == 2 && col < MAXCOL && line->cell(col + 1) != U' '))) [[unlikely]] {
         // Step right to the next blank cell (two for a wide character), or
         // to the overflow column.
@@ -410,9 +423,9 @@ static int outchar(char32_t ch)
         h = plus(h, int64_t(moved) * charwidth);
         col = newcol;
     }
-    if (utf8out ? width < 0 : (ch < 32 || ch == 127) && !(scascii && ch == 23)) [[unlikely]]
+    if (!printing) [[unlikely]]
         return moved;
-    if (col + width - 1 >= MAXCOL) {
+    if (col + width - 1 >= MAXCOL) [[unlikely]] {
         // Out of columns: a wide character at 151 does not fit either.
         col = MAXCOL;
         line->cell(col) = '@';
@@ -428,22 +441,78 @@ static int outchar(char32_t ch)
     return moved + width;
 }
 
-static void asciitable(std::array<std::string, 256>& table, const asciichar* chars, const encodingtable& enc)
+static textline* lineforv()
+{
+    if (std::abs(int64_t(v) - currentline->vv) > halfline) [[unlikely]]
+        currentline = findline();
+    return currentline;
+}
+
+// outchar for -U: ch is a code point, perhaps flagged as an accent.
+[[gnu::noinline]] static int outunicode(char32_t ch)
+{
+    textline* line = lineforv();
+    int col = column(h);
+    if (ch & ACCENT) accentsonpage = true;
+    // Most text is Latin, of one column each.
+    int width = (ch >= 32 && ch < 127) || (ch >= 160 && ch < 0x300) ? 1 : cellsof(ch);
+    if (width == 0) {
+        if (putmark(line, col, ch)) return 0;
+        ch = extracell({U' ', ch});   // a mark on nothing stands on a blank
+        width = 1;
+    }
+    bool merged = width > 0 && !(ch & ACCENT) && putaccent(line, col, ch);
+    return storechar(line, col, ch, std::max(width, 1), merged, width > 0);
+}
+
+// Places one character at (h, v); returns the cells by which h moved.
+static int outchar(char32_t ch)
+{
+    if (utf8out) [[unlikely]]
+        return outunicode(ch);
+    textline* line = lineforv();
+    int col = column(h);
+    bool merged = false;
+    if (scascii && (ch == 'a' || ch == 'A' || ch == 'o' || ch == 'O')) [[unlikely]] {
+        for (int c = std::min(col + 2, MAXCOL); c >= std::max(col - 2, MINCOL); --c) {
+            char32_t mark = line->cell(c);
+            if (mark == '"' || mark == 23) {
+                col = c;
+                ch = nationalchar(ch, mark);
+                merged = true;
+                break;
+            }
+        }
+    }
+    // Codes below 32 and 127 are not stored, but do step over full cells;
+    // with -s the ring accent (23) is, for the letter that comes next.
+    bool printing = (ch >= 32 && ch != 127) || (scascii && ch == 23);
+    return storechar(line, col, ch, 1, merged, printing);
+}
+
+static asciitext textof(const char* s)
+{
+    asciitext t{};
+    while (s[t.len] && t.len < sizeof t.text) t.text[t.len] = s[t.len], ++t.len;
+    return t;
+}
+
+static void asciitable(asciicodes& table, const asciichar* chars, const encodingtable& enc)
 {
     static const char32_t swedish[] = U"\u00e5\u00e4\u00f6\u00c5\u00c4\u00d6";
     for (size_t c = 0; c < 256; ++c) {
         const asciichar& a = chars[c];
-        table[c] = a.ot1 >= 0 ? normtable[size_t(a.ot1)] : a.text ? a.text : "#";
+        table[c] = a.ot1 >= 0 ? normtable[size_t(a.ot1)] : textof(a.text ? a.text : "#");
         // With -s the Swedish and Finnish letters print as the national characters.
         const encchar& e = enc.chars[c];
         const char32_t* at = std::char_traits<char32_t>::find(swedish, 6, encpool[e.at]);
-        if (scascii && e.len == 1 && at) table[c] = std::string(1, "}{|][\\"[at - swedish]);
+        if (scascii && e.len == 1 && at) table[c] = asciitext{1, {"}{|][\\"[at - swedish]}};
     }
 }
 
 static void maketables()
 {
-    for (size_t c = 0; c < 256; ++c) normtable[c] = symtable[c] = std::string(1, c < 128 ? char(c) : '#');
+    for (size_t c = 0; c < 256; ++c) normtable[c] = symtable[c] = asciitext{1, {c < 128 ? char(c) : '#'}};
     const std::pair<int, const char*> norm[] = {
         {11, "ff"}, {12, "fi"}, {13, "fl"}, {14, "ffi"}, {15, "ffl"}, {16, "i"}, {17, "j"},
         {25, "ss"}, {26, "ae"}, {27, "oe"}, {28, scascii ? "|" : "o"}, {29, "AE"}, {30, "OE"},
@@ -452,25 +521,36 @@ static void maketables()
     const std::pair<int, const char*> sym[] = {
         {0, "-"}, {1, "."}, {2, "x"}, {3, "*"}, {13, "O"}, {14, "O"}, {15, "o"}, {24, "~"},
         {102, "{"}, {103, "}"}, {104, "<"}, {105, ">"}, {106, "|"}, {110, "\\"}};
-    for (auto [code, text] : norm) normtable[size_t(code)] = text;
-    for (auto [code, text] : sym) symtable[size_t(code)] = text;
+    for (auto [code, text] : norm) normtable[size_t(code)] = textof(text);
+    for (auto [code, text] : sym) symtable[size_t(code)] = textof(text);
     asciitable(t1table, asciiT1, enctables[T1]);
     asciitable(ts1table, asciiTS1, enctables[TS1]);
+    for (size_t e = 0; e < NENCODINGS; ++e)
+        for (size_t c = 0; c < 256; ++c) {
+            const encchar& ch = enctables[e].chars[c];
+            unicodetables[e][c] = ch.len == 1 ? encpool[ch.at] | (ch.accent ? ACCENT : 0) : 0;
+        }
 }
 
-static void outtext(const std::string& text)
+static void outtext(const asciitext& t)
 {
-    if (text.size() == 1) [[likely]] {
-        outchar(static_cast<unsigned char>(text[0]));
+    if (t.len == 1) [[likely]] {
+        outchar(static_cast<unsigned char>(t.text[0]));
         return;
     }
-    for (char c : text) outchar(static_cast<unsigned char>(c));
+    for (int i = 0; i < t.len; ++i) outchar(static_cast<unsigned char>(t.text[i]));
 }
 
 
 // With -U: the Unicode text of a code in the current font.
 static void unicodechar(uint32_t code)
 {
+    if (code < 256 && unicodefont) {
+        if (char32_t u = (*unicodefont)[code]) {
+            outunicode(u);
+            return;
+        }
+    }
     if (currentfont.unicode) {
         bool valid = code < 0x110000 && (code < 0xd800 || code > 0xdfff);
         outchar(valid ? char32_t(code) : U'\ufffd');
@@ -608,6 +688,7 @@ static void initpage()
     h = v = w = x = y = z = 0;
     sptr = 0;
     lineindex.clear();
+    accentsonpage = false;
     currentline = newline(nullptr, nullptr);
     firstcolumn = MAXCOL;
     bool first = pageswitchon ? (sequenceon ? pagecounter : pagenr) == firstpage->page
@@ -671,35 +752,59 @@ static void dopage()
 
 // ---- Writing the page ----------------------------------------------------
 
-static std::string pagetext;   // one page's text, written at once
+// One page's text, written at once: pagetext[0..pagelength).
+static std::vector<char> pagetext;
+static size_t pagelength;
 
-static void pututf8(char32_t c)
+// Room for n more bytes of text.
+static char* room(size_t n)
 {
-    char b[4];
-    int n;
-    if (c < 0x80) {
-        pagetext += char(c);
-        return;
-    }
-    if (c < 0x800) {
-        b[0] = char(0xc0 | c >> 6), n = 2;
-    } else if (c < 0x10000) {
-        b[0] = char(0xe0 | c >> 12), n = 3;
-    } else {
-        b[0] = char(0xf0 | c >> 18), n = 4;
-    }
-    for (int i = 1; i < n; ++i) b[i] = char(0x80 | (c >> 6 * (n - 1 - i) & 0x3f));
-    pagetext.append(b, size_t(n));
+    if (pagelength + n > pagetext.size()) pagetext.resize(std::max(2 * pagetext.size(), pagelength + n));
+    return pagetext.data() + pagelength;
 }
 
-// One cell of the -U output.
-static void putcell(char32_t cell)
+static void puttext(const char* s, size_t n)
 {
-    if (cell & EXTRA) {
-        for (char32_t c : extras[cell & CODEMASK]) pututf8(c);
-    } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
-        pututf8(cell & CODEMASK);
+    std::memcpy(room(n), s, n);
+    pagelength += n;
+}
+
+static char* pututf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xc0 | c >> 6);
+        *out++ = char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        *out++ = char(0xe0 | c >> 12);
+        *out++ = char(0x80 | (c >> 6 & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
+    } else {
+        *out++ = char(0xf0 | c >> 18);
+        *out++ = char(0x80 | (c >> 12 & 0x3f));
+        *out++ = char(0x80 | (c >> 6 & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
     }
+    return out;
+}
+
+// One cell at out: a byte of the default output, or UTF-8 with -U. A cell
+// below 32 (the ring accent) and the right half of a wide character write
+// nothing. At most MAXCELLTEXT bytes.
+constexpr size_t MAXCELLTEXT = 8 * 4;
+static char* putcell(char* out, char32_t cell)
+{
+    if (!utf8out) {
+        *out = char(cell);
+        return out + (cell >= 32);
+    }
+    if (cell & EXTRA) {
+        for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
+    } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
+        out = pututf8(out, cell & CODEMASK);
+    }
+    return out;
 }
 
 // The cells of a line, count of them from `cells`, cut into pieces of the
@@ -708,57 +813,54 @@ static void putcell(char32_t cell)
 // next one, a blank standing in its place.
 static void putcells(const char32_t* cells, int count)
 {
+    // Room for every cell and a continuation mark after each.
+    char* out = room(size_t(count) * (MAXCELLTEXT + 5));
+    if (count <= ttywidth) {
+        for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
+        pagelength = size_t(out - pagetext.data());
+        return;
+    }
     int position = 1;
     for (int i = 0; i < count; ++i) {
         bool breakhere = position > ttywidth - 2 && count > i + 2;
         if (breakhere && i + 1 < count && cells[i + 1] == WIDEFILL) {
-            pagetext += " *\n *";
+            out = std::copy_n(" *\n *", 5, out);
             position = 3;
             breakhere = false;
         }
-        if (utf8out)
-            putcell(cells[i]);
-        else if (cells[i] >= 32)
-            pagetext += char(cells[i]);
+        out = putcell(out, cells[i]);
         // At the line's end, with two or more columns to come: go on in a
         // new output line.
         if (breakhere) {
-            pagetext += "*\n *";
+            out = std::copy_n("*\n *", 4, out);
             position = 3;
         } else {
             ++position;
         }
     }
+    pagelength = size_t(out - pagetext.data());
 }
 
 static void printpage()
 {
     if (sptr != 0) std::fputs("textpage: warning - stack not empty at eop.\n", stderr);
-    pagetext.clear();
+    pagelength = 0;
     for (textline* line = firstline; line; line = line->next) {
         if (line != firstline) {
-            int64_t gap = (int64_t(line->vv) - line->prev->vv) / lineheight - 1;
-            pagetext.append(size_t(std::clamp<int64_t>(gap, 0, 3)), '\n');
+            int64_t gap = std::clamp<int64_t>((int64_t(line->vv) - line->prev->vv) / lineheight - 1, 0, 3);
+            puttext("\n\n\n", size_t(gap));
         }
         int count = line->lastcolumn - firstcolumn + 1;
-        const char32_t* cells = &line->cell(firstcolumn);
-        if (count <= ttywidth && !utf8out) {
-            // Short enough to need no continuation marks.
-            size_t start = pagetext.size();
-            pagetext.resize(start + size_t(std::max(count, 0)));
-            char* out = pagetext.data() + start;
-            for (int i = 0; i < count; ++i)
-                if (cells[i] >= 32) *out++ = char(cells[i]);
-            pagetext.resize(size_t(out - pagetext.data()));
-        } else {
-            putcells(cells, count);
-        }
-        pagetext += '\n';
+        if (count > 0) putcells(&line->cell(firstcolumn), count);
+        puttext("\n", 1);
     }
-    std::fwrite(pagetext.data(), 1, pagetext.size(), output);
+    std::fwrite(pagetext.data(), 1, pagelength, output);
+    // The lines, blanked where the page wrote, wait for the next page.
     for (textline* line = firstline; line;) {
         textline* next = line->next;
-        delete line;
+        if (line->lastcolumn >= firstcolumn)
+            std::fill(&line->cell(firstcolumn), &line->cell(line->lastcolumn) + 1, U' ');
+        sparelines.push_back(line);
         line = next;
     }
     firstline = lastline = currentline = nullptr;
