@@ -197,6 +197,7 @@ struct font_entry {
 };
 static font_entry* fonts;
 static std::unordered_map<int32_t, font_entry*> fontindex;   // the same entries by number
+static std::array<font_entry*, 256> smallfonts;              // those of numbers 0 to 255, at hand
 
 // The current font's kind; a font number never defined is a text font.
 static fontkind currentfont{OT1, false, false};
@@ -233,6 +234,7 @@ static void fontdef(int width)
     if (!entry) {
         entry = new font_entry{k, fonts, "", {}};
         fonts = entry;
+        if (uint32_t(k) < smallfonts.size()) smallfonts[size_t(k)] = entry;
     }
     entry->name = std::move(name);
     entry->kind = fontencoding(entry->name);
@@ -240,8 +242,13 @@ static void fontdef(int width)
 
 static void setfont(int32_t k)
 {
-    auto found = fontindex.find(k);
-    currentfont = found != fontindex.end() ? found->second->kind : fontkind{OT1, false, false};
+    const font_entry* entry = nullptr;
+    if (uint32_t(k) < smallfonts.size()) {
+        entry = smallfonts[size_t(k)];
+    } else if (auto found = fontindex.find(k); found != fontindex.end()) {
+        entry = found->second;
+    }
+    currentfont = entry ? entry->kind : fontkind{OT1, false, false};
     symbolfont = currentfont.symbol;
     asciifont = symbolfont ? &symtable : currentfont.enc == T1 ? &t1table : currentfont.enc == TS1 ? &ts1table : &normtable;
     bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
@@ -279,6 +286,7 @@ static int placedcolumn;                      // where outchar put its last char
 static std::vector<std::u32string> extras;    // the page's cells of more than one code point
 static std::vector<textline*> sparelines;     // lines of earlier pages, blank again
 static bool accentsonpage;                    // with -U: an accent glyph was placed on the page
+static textline blankline;                    // all cells blank (set up by maketables)
 
 // A blank line: one of an earlier page when there is one, so that memory
 // does not grow with the number of pages.
@@ -290,7 +298,7 @@ static textline* getline()
         sparelines.pop_back();
     } else {
         line = new textline;
-        std::fill(std::begin(line->text), std::end(line->text), U' ');
+        std::memcpy(line->text, blankline.text, sizeof line->text);
     }
     line->lastcolumn = NOCOL;
     line->prev = line->next = nullptr;
@@ -512,6 +520,7 @@ static void asciitable(asciicodes& table, const asciichar* chars, const encoding
 
 static void maketables()
 {
+    std::fill(std::begin(blankline.text), std::end(blankline.text), U' ');
     for (size_t c = 0; c < 256; ++c) normtable[c] = symtable[c] = asciitext{1, {c < 128 ? char(c) : '#'}};
     const std::pair<int, const char*> norm[] = {
         {11, "ff"}, {12, "fi"}, {13, "fl"}, {14, "ffi"}, {15, "ffl"}, {16, "i"}, {17, "j"},
@@ -789,16 +798,11 @@ static char* pututf8(char* out, char32_t c)
     return out;
 }
 
-// One cell at out: a byte of the default output, or UTF-8 with -U. A cell
-// below 32 (the ring accent) and the right half of a wide character write
-// nothing. At most MAXCELLTEXT bytes.
+// One cell of the -U output at out, as UTF-8; the right half of a wide
+// character writes nothing. At most MAXCELLTEXT bytes.
 constexpr size_t MAXCELLTEXT = 8 * 4;
 static char* putcell(char* out, char32_t cell)
 {
-    if (!utf8out) {
-        *out = char(cell);
-        return out + (cell >= 32);
-    }
     if (cell & EXTRA) {
         for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
     } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
@@ -816,7 +820,14 @@ static void putcells(const char32_t* cells, int count)
     // Room for every cell and a continuation mark after each.
     char* out = room(size_t(count) * (MAXCELLTEXT + 5));
     if (count <= ttywidth) {
-        for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
+        if (utf8out) {
+            for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                *out = char(cells[i]);
+                out += cells[i] >= 32;
+            }
+        }
         pagelength = size_t(out - pagetext.data());
         return;
     }
@@ -828,7 +839,12 @@ static void putcells(const char32_t* cells, int count)
             position = 3;
             breakhere = false;
         }
-        out = putcell(out, cells[i]);
+        if (utf8out) {
+            out = putcell(out, cells[i]);
+        } else {
+            *out = char(cells[i]);
+            out += cells[i] >= 32;
+        }
         // At the line's end, with two or more columns to come: go on in a
         // new output line.
         if (breakhere) {
@@ -859,7 +875,8 @@ static void printpage()
     for (textline* line = firstline; line;) {
         textline* next = line->next;
         if (line->lastcolumn >= firstcolumn)
-            std::fill(&line->cell(firstcolumn), &line->cell(line->lastcolumn) + 1, U' ');
+            std::memcpy(&line->cell(firstcolumn), &blankline.cell(firstcolumn),
+                        size_t(line->lastcolumn - firstcolumn + 1) * sizeof(char32_t));
         sparelines.push_back(line);
         line = next;
     }
