@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory_resource>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -281,7 +282,14 @@ static textline* firstline;
 static textline* lastline;
 static textline* currentline;
 static int32_t firstcolumn;                   // leftmost column used on the page
-static std::vector<textline*> lineindex;      // the page's lines in order of vv, for findline
+// The page's lines by vv, for findline. Lines made below all others, and
+// those made above all others, come in order: each kind goes into a vector.
+// The few made between two lines go into a map, whose nodes come back to
+// the pool at the end of a page for the next one.
+static std::vector<textline*> lowerlines;   // vv ascending
+static std::vector<textline*> upperlines;   // vv descending
+static std::pmr::unsynchronized_pool_resource linenodes;
+static std::pmr::map<int32_t, textline*> middlelines(&linenodes);
 static int placedcolumn;                      // where outchar put its last character
 static std::vector<std::u32string> extras;    // the page's cells of more than one code point
 static std::vector<textline*> sparelines;     // lines of earlier pages, blank again
@@ -313,9 +321,12 @@ static textline* newline(textline* above, textline* below)
     line->next = below;
     if (above) above->next = line; else firstline = line;
     if (below) below->prev = line; else lastline = line;
-    auto at = std::upper_bound(lineindex.begin(), lineindex.end(), v,
-                               [](int32_t vv, const textline* l) { return vv < l->vv; });
-    lineindex.insert(at, line);
+    if (!below)
+        lowerlines.push_back(line);
+    else if (!above)
+        upperlines.push_back(line);
+    else
+        middlelines.emplace(v, line);
     return line;
 }
 
@@ -325,9 +336,18 @@ static textline* findline()
         return int64_t(firstline->vv) - v > lineheight ? newline(nullptr, firstline) : firstline;
     if (v >= lastline->vv)
         return int64_t(v) - lastline->vv > lineheight ? newline(lastline, nullptr) : lastline;
-    textline* below = *std::upper_bound(lineindex.begin(), lineindex.end(), v,
-                                        [](int32_t vv, const textline* l) { return vv < l->vv; });
-    textline* above = below->prev;
+    // The lowest line at or above v, and the one below it.
+    textline* above = nullptr;
+    auto take = [&](textline* l) {
+        if (!above || l->vv > above->vv) above = l;
+    };
+    auto low = std::partition_point(lowerlines.begin(), lowerlines.end(), [](const textline* l) { return l->vv <= v; });
+    if (low != lowerlines.begin()) take(low[-1]);
+    auto upper = std::partition_point(upperlines.begin(), upperlines.end(), [](const textline* l) { return l->vv > v; });
+    if (upper != upperlines.end()) take(*upper);
+    auto mid = middlelines.upper_bound(v);
+    if (mid != middlelines.begin()) take(std::prev(mid)->second);
+    textline* below = above->next;
     int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
     if (up >= lineheight && down >= lineheight) return newline(above, below);
     return up < down ? above : below;
@@ -696,7 +716,9 @@ static void initpage()
 {
     h = v = w = x = y = z = 0;
     sptr = 0;
-    lineindex.clear();
+    lowerlines.clear();
+    upperlines.clear();
+    middlelines.clear();
     accentsonpage = false;
     currentline = newline(nullptr, nullptr);
     firstcolumn = MAXCOL;
@@ -881,7 +903,9 @@ static void printpage()
         line = next;
     }
     firstline = lastline = currentline = nullptr;
-    lineindex.clear();
+    lowerlines.clear();
+    upperlines.clear();
+    middlelines.clear();
     extras.clear();
 }
 
