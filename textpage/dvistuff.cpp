@@ -368,13 +368,14 @@ static char32_t nationalchar(char32_t ch, char32_t mark)
     return char32_t(mark == '"' ? dieresis[i] : ring[i]);
 }
 
-// The combining mark of an accent glyph's cell, found through the tables
-// by the accent's spacing form.
+// The accents of the encodings: the spacing form an accent glyph's cell
+// holds, and the combining mark it stands for (set up by maketables).
+static std::vector<std::pair<char32_t, char32_t>> accentmarks;
+
 static char32_t combiningof(char32_t spacing)
 {
-    for (const encodingtable& t : enctables)
-        for (const encchar& e : t.chars)
-            if (e.accent && e.len == 1 && encpool[e.at] == spacing) return e.accent;
+    for (auto [s, mark] : accentmarks)
+        if (s == spacing) return mark;
     return 0;
 }
 
@@ -558,6 +559,8 @@ static void maketables()
         for (size_t c = 0; c < 256; ++c) {
             const encchar& ch = enctables[e].chars[c];
             unicodetables[e][c] = ch.len == 1 ? encpool[ch.at] | (ch.accent ? ACCENT : 0) : 0;
+            if (ch.accent && ch.len == 1 && !combiningof(encpool[ch.at]))
+                accentmarks.emplace_back(encpool[ch.at], ch.accent);
         }
 }
 
@@ -569,7 +572,6 @@ static void outtext(const asciitext& t)
     }
     for (int i = 0; i < t.len; ++i) outchar(static_cast<unsigned char>(t.text[i]));
 }
-
 
 // With -U: the Unicode text of a code in the current font.
 static void unicodechar(uint32_t code)
