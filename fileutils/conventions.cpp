@@ -1,8 +1,8 @@
 #include "conventions.h"
+#include "progversion.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 static const char BUG_ADDRESS[] = "texaux-bugs@example.org";
@@ -18,25 +18,22 @@ static std::string format(const char* fmt, Args... args)
 
 static void printversion(const utility& u)
 {
-    // One write for the whole text.
+    // One write for the whole text. The first line is the utility's own;
+    // the suite's version follows on the copyright line.
     std::string text = format(u.version, u.name, u.release) +
-                       format("Copyright 2026 The texaux developers.\n"
-                              "There is NO WARRANTY, to the extent permitted by law.\n"
-                              "You may redistribute copies of this program under the terms\n"
-                              "of the GNU General Public License; see /usr/share/common-licenses/GPL.\n"
-                              "Primary author of %s: the texaux developers.\n",
-                              u.name);
+                       format("%s (%s).\n%sPrimary author of %s: the texaux developers.\n",
+                              COPYRIGHT, SUITE_RELEASE, LICENCE_LINES, u.name);
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void checkargs(const utility& u, int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    if (firstarg(argc, argv, "--help")) {
         std::printf(u.help, u.name);
         std::printf("Email bug reports to %s.\n", BUG_ADDRESS);
         std::exit(0);
     }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    if (firstarg(argc, argv, "--version")) {
         printversion(u);
         std::exit(0);
     }

@@ -10,6 +10,8 @@
 
 #include <kpathsea/kpathsea.h>
 
+#include "progversion.h"
+
 const char* const progname = "hexfont";   // messages use this, not argv[0]
 const char* const usage = "Usage: %s [-v] pfbfile [pfafile]\n";
 constexpr int marker = 128;               // first byte of every segment
@@ -146,8 +148,15 @@ void copybinary()
         putc('\n', pfa);
 }
 
+static const char HELP[] =
+    "Usage: %s [-v] pfbfile [pfafile]\n"
+    "  Convert the binary Type 1 font pfbfile to its text form; the output\n"
+    "  name is pfbfile's with .pfa by default.  -v traces the segments.\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char* argv[])
 {
+    helpversion(argc, argv, progname, HELP);
     if (argc < 2)
         die(usage, progname);
     int i = 1;

@@ -1,6 +1,7 @@
 // kanjivirt TFMfile PSfontTFM: reads the JFM, writes PSfontTFM.tfm and,
 // in the current directory, TFMfile.vf.
 #include "kanjivirt.h"
+#include "progversion.h"
 
 #include <cstdlib>
 
@@ -18,8 +19,16 @@ static std::string droptfm(const std::string& name)
     return name;
 }
 
+static const char HELP[] =
+    "Usage: kanjivirt <TFMfile> <PSfontTFM>\n"
+    "  Write a virtual font covering the JIS X 0208 grid from the Japanese\n"
+    "  font metric file TFMfile, and a companion metric file for the real\n"
+    "  font PSfontTFM that it draws from.\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char* argv[])
 {
+    helpversion(argc, argv, "kanjivirt", HELP);
     if (argc != 3) {
         fprintf(stderr, "KANJIVIRT ver.1.0 -- make Japanese VF file.\n");
         fprintf(stderr, "%% kanjivirt <TFMfile> <PSfontTFM>\n");

@@ -2,6 +2,7 @@
 // command line, leaving all font work to the Type 1 engine.
 #include "expandargs.h"
 #include "t1engine.h"
+#include "progversion.h"
 
 #include <cstdio>
 #include <string>
@@ -15,8 +16,17 @@ static void usage()
     std::fputs("Options: -l        Write a log-file t1lib.log\n", stdout);
 }
 
+static const char HELP[] =
+    "Usage: metricgen [-l] <fontfile1> [<fontfile2> ...]\n"
+    "  Write an AFM file for each Type 1 font file.\n"
+    "  -l  write the log file t1lib.log\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char** argv)
 {
+    // Asked before the arguments are expanded: a response file or a
+    // wildcard does not make "--help".
+    helpversion(argc, argv, "metricgen", HELP);
     std::vector<std::string> args = expandargs(argc, argv);
     int nargs = int(args.size());
     if (nargs < 2) {

@@ -4,6 +4,8 @@
 // The input is read strictly forward in one pass, so it may be a pipe.
 // Nothing is interpreted: the bytes are shown as commands and parameters.
 
+#include "progversion.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -527,6 +529,12 @@ static void listing()
     }
 }
 
+static const char HELP[] =
+    "Usage: %s [dvi-file]\n"
+    "  List every command of a DVI file, or of standard input, headed by its\n"
+    "  byte offset.  A file name without .dvi gets it appended.\n\n"
+    HELP_OPTION_LINES "\n";
+
 static void usage(const char* progname, const char* problem, int status)
 {
     std::fprintf(stderr, "%s\nUsage: %s [dvi-file]\n", problem, progname);
@@ -536,6 +544,7 @@ static void usage(const char* progname, const char* problem, int status)
 int main(int argc, char** argv)
 {
     const char* progname = argc > 0 ? argv[0] : "opdump";
+    helpversion(argc, argv, "opdump", HELP, progname);
     if (argc > 2) usage(progname, "To many arguments", 1);
 
     if (argc == 2) {

@@ -9,6 +9,8 @@
 
 #include <kpathsea/kpathsea.h>
 
+#include "progversion.h"
+
 constexpr int maxtables = 99;   // more tables or states than this is a damaged file
 constexpr int maxstates = 99;
 constexpr int namewidth = 19;   // width of the instruction name column
@@ -270,8 +272,15 @@ void dumpocp(FILE* f)
     headerline("number words read    : ", static_cast<int32_t>(wordsread));
 }
 
+static const char HELP[] =
+    "Usage: procdump FILE\n"
+    "  List the header, tables and states of the compiled OCP file FILE,\n"
+    "  found through kpathsea.\n\n"
+    HELP_OPTION_LINES "\n";
+
 int main(int argc, char* argv[])
 {
+    helpversion(argc, argv, "procdump", HELP);
     kpse_set_program_name(argv[0], nullptr);
     if (argc < 2)
         fatal("procdump: No file given\n");

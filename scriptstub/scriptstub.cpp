@@ -1,89 +1,200 @@
 // scriptstub: installed under a script's name plus an extension, it runs
 // that script through the interpreter named on its "#!" line (or /bin/sh)
-// and ends with the interpreter's exit status.
+// by becoming the interpreter: the exit status, and any signal, are then
+// the interpreter's own.
+//
+// The whole run is a few system calls before the exec, so it stays within
+// the C library: no C++ library to load, nothing to initialise.
+#include "progversion.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 // Only this much of the first line is looked at.
 constexpr int LINE_SIZE = 1000;
+// Room for the own path and the argument vector in the usual case; longer
+// ones go to the heap. (No heap in the usual case: it costs system calls
+// and a page at start-up, which is this program's whole cost.)
+constexpr size_t PATH_SIZE = 4096;
+constexpr size_t ARGS_SIZE = 256;
+// Where an interpreter without a directory is looked for when PATH is unset.
+constexpr char DEFAULT_PATH[] = "/bin:/usr/bin";
 
-// The launcher's own path: argument 0 when it names a directory, else the
-// running program file as the system knows it.
-static std::string ownpath(const char* argv0)
+static const char HELP[] =
+    "Usage: SCRIPT.EXT [ARGUMENT]...\n"
+    "  A copy of scriptstub named SCRIPT.EXT, beside SCRIPT, runs SCRIPT through\n"
+    "  the interpreter its #! line names (else /bin/sh) with the ARGUMENTs, and\n"
+    "  ends with the interpreter's exit status.  Under its own name it runs nothing.\n\n"
+    HELP_OPTION_LINES "\n";
+static const char MISUSE[] =
+    "scriptstub: runs the script beside a copy of it named SCRIPT.EXT, and\n"
+    "nothing under its own name.  Try `scriptstub --help' for more information.\n";
+
+[[noreturn]] static void nomemory() { std::exit(255); }
+
+static void* allocate(size_t size)
 {
-    if (argv0 && std::strpbrk(argv0, "/\\")) return argv0;
-    std::string path(256, '\0');
-    for (;;) {
-        ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return argv0 ? argv0 : "";
-        if (size_t(n) < path.size()) {
-            path.resize(size_t(n));
+    void* p = std::malloc(size);
+    if (!p) nomemory();
+    return p;
+}
+
+// A modifiable copy of `text`, in `buffer` when it fits.
+static char* copyof(const char* text, char* buffer)
+{
+    size_t size = std::strlen(text) + 1;
+    char* copy = size <= PATH_SIZE ? buffer : static_cast<char*>(allocate(size));
+    return static_cast<char*>(std::memcpy(copy, text, size));
+}
+
+// The launcher's own path, in `buffer` when it fits: argument 0 when it
+// names a directory, else the running program file as the system knows it.
+static char* ownpath(const char* argv0, char* buffer)
+{
+    if (argv0 && std::strpbrk(argv0, "/\\")) return copyof(argv0, buffer);
+    char* path = buffer;
+    for (size_t size = PATH_SIZE;; size *= 2) {
+        ssize_t n = readlink("/proc/self/exe", path, size);
+        if (n >= 0 && size_t(n) < size) {
+            path[n] = '\0';
             return path;
         }
-        path.resize(path.size() * 2);
+        if (path != buffer) std::free(path);
+        if (n < 0) return copyof(argv0 ? argv0 : "", buffer);
+        path = static_cast<char*>(allocate(size * 2));
     }
+}
+
+static const char* lastcomponent(const char* path)
+{
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') path = p + 1;
+    return path;
 }
 
 // Drops the last extension of the last path component, then turns
 // backslashes into slashes.
-static std::string scriptpath(std::string path)
+static void scriptpath(char* path)
 {
-    size_t cut = path.find_last_of("./\\");
-    if (cut != std::string::npos && path[cut] == '.') path.erase(cut);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+    char* dot = std::strrchr(path + (lastcomponent(path) - path), '.');
+    if (dot) *dot = '\0';
+    for (char* p = path; *p; ++p)
+        if (*p == '\\') *p = '/';
 }
 
-// The interpreter's words from a "#!" first line; empty when there is none.
-static std::vector<std::string> interpreter(const std::string& script)
+// The script's first line as a text line: at most LINE_SIZE - 1 characters,
+// its line feed kept; empty when nothing can be read.
+static void firstline(const char* script, char* line)
 {
-    std::vector<std::string> words;
-    FILE* f = std::fopen(script.c_str(), "r");
-    if (!f) return words;
-    char line[LINE_SIZE];
-    bool got = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    if (!got || line[0] != '#' || line[1] != '!') return words;
-    std::string rest = line + 2;
-    // A text line's carriage return before the line feed is not part of it.
-    if (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, "\r\n") == 0)
-        rest.erase(rest.size() - 2, 1);
-    size_t start = 0;
-    while ((start = rest.find_first_not_of(" \n", start)) != std::string::npos) {
-        size_t end = rest.find_first_of(" \n", start);
-        words.push_back(rest.substr(start, end - start));
-        start = end;
+    line[0] = '\0';
+    int fd = open(script, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    size_t got = 0;
+    while (got < LINE_SIZE - 1 && !std::memchr(line, '\n', got)) {
+        ssize_t n = read(fd, line + got, LINE_SIZE - 1 - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
     }
-    return words;
+    close(fd);
+    char* end = static_cast<char*>(std::memchr(line, '\n', got));
+    got = end ? size_t(end - line) + 1 : got;
+    line[got] = '\0';
+    // A text line's carriage return before the line feed is not part of it.
+    size_t len = std::strlen(line);
+    if (len >= 2 && line[len - 2] == '\r' && line[len - 1] == '\n') {
+        line[len - 2] = '\n';
+        line[len - 1] = '\0';
+    }
+}
+
+// Splits a "#!" line in place into the interpreter's words, stored from
+// `words` on; returns how many there are (none for another first line).
+static size_t interpreter(char* line, char** words)
+{
+    if (line[0] != '#' || line[1] != '!') return 0;
+    size_t n = 0;
+    for (char* p = line + 2; *p;) {
+        p += std::strspn(p, " \n");
+        if (!*p) break;
+        words[n++] = p;
+        p += std::strcspn(p, " \n");
+        if (*p) *p++ = '\0';
+    }
+    return n;
+}
+
+// Replaces this process by `args[0]` with `args`, searched along PATH when
+// it names no directory. Returns only when nothing could be started. The
+// search tries no shell on a file that is not a program: such a file
+// cannot be started.
+static void startinterpreter(char** args)
+{
+    const char* file = args[0];
+    if (std::strchr(file, '/')) {
+        execv(file, args);
+        return;
+    }
+    const char* search = std::getenv("PATH");
+    if (!search) search = DEFAULT_PATH;
+    char* candidate = static_cast<char*>(std::malloc(std::strlen(search) + std::strlen(file) + 2));
+    if (!candidate) return;
+    for (const char* dir = search;; ++dir) {
+        const char* end = strchrnul(dir, ':');
+        size_t len = size_t(end - dir);
+        // An empty entry is the current directory.
+        std::memcpy(candidate, dir, len);
+        if (len) candidate[len++] = '/';
+        std::strcpy(candidate + len, file);
+        execv(candidate, args);
+        // Missing here, or refused here: the next directory may have it.
+        if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ESTALE &&
+            errno != ENODEV && errno != ETIMEDOUT)
+            return;
+        if (!*end) return;
+        dir = end;
+    }
+}
+
+// Under its own name the launcher would run itself as a script: it answers
+// "--help" and "--version" instead, and explains itself otherwise.
+static void ownname(const char* path, int argc, char** argv)
+{
+    const char* name = lastcomponent(path);
+    if (std::strcmp(name, "scriptstub") != 0 && std::strcmp(name, "scriptstub.exe") != 0) return;
+    helpversion(argc, argv, "scriptstub", HELP);
+    std::fputs(MISUSE, stderr);
+    std::exit(1);
 }
 
 int main(int argc, char** argv)
 {
-    std::string script = scriptpath(ownpath(argv[0]));
-    std::vector<std::string> words = interpreter(script);
-    if (words.empty()) words.push_back("/bin/sh");
+    char pathbuffer[PATH_SIZE];
+    char* script = ownpath(argc > 0 ? argv[0] : nullptr, pathbuffer);
+    ownname(script, argc, argv);
+    scriptpath(script);
 
-    std::vector<char*> args;
-    for (std::string& w : words) args.push_back(w.data());
-    args.push_back(script.data());
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
+    char line[LINE_SIZE];
+    firstline(script, line);
+    // Every word of the first line is one argument, so there are at most
+    // half as many as its characters.
+    char* words[LINE_SIZE / 2 + 1];
+    size_t nwords = interpreter(line, words);
+    if (nwords == 0) words[nwords++] = const_cast<char*>("/bin/sh");
 
-    // An interpreter named without a directory is looked for along PATH.
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 255;
-    int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return 255;
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    size_t room = nwords + 1 + size_t(argc > 1 ? argc - 1 : 0) + 1;
+    char* argsbuffer[ARGS_SIZE];
+    char** args = room <= ARGS_SIZE ? argsbuffer : static_cast<char**>(allocate(room * sizeof(char*)));
+    size_t n = 0;
+    for (size_t i = 0; i < nwords; ++i) args[n++] = words[i];
+    args[n++] = script;
+    for (int i = 1; i < argc; ++i) args[n++] = argv[i];
+    args[n] = nullptr;
+
+    startinterpreter(args);
+    return 255;
 }

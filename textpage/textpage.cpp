@@ -3,6 +3,7 @@
 // files and the pager, and ends the program on errors; dvistuff.cpp does
 // the reading of the DVI file and the text output.
 #include "textpage.h"
+#include "progversion.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,21 @@ static const char argumentletters[] = "wepPoF";
 static bool isoption(char c) { return c && std::strchr(optionletters, c); }
 static bool takesargument(char c) { return c && std::strchr(argumentletters, c); }
 
+// The usage text; "--help" shows it too.
+#define USAGE \
+    "Usage: %s [ options ] dvifile[.dvi]\n" \
+    "Options are:\n" \
+    " -ofile   Write output to file, else write to stdout.\n" \
+    " -plist   Print pages whos TeX-page-number are in list.\n" \
+    " -Plist   Print pages whos sequential number are in list.\n" \
+    " -wn      Print the lines with width n characters, default 80.\n" \
+    " -f       Try to pipe to a pager if output is a tty (default).\n" \
+    " -q       Don't try to pipe to a pager.\n" \
+    " -Fprog   Pipe output to pager prog.\n" \
+    " -l       Write ''^L'' instead of formfeed between pages.\n" \
+    " -u       National Swedish/Finnish characters printed as aaoAAO (default).\n" \
+    " -s       National Swedish/Finnish characters printed as }{|][\\.\n"
+
 [[noreturn]] static void usage(int code)
 {
     static const char* const messages[] = {
@@ -58,19 +74,7 @@ static bool takesargument(char c) { return c && std::strchr(argumentletters, c);
             std::fputs("unknown usage error", stderr);
         std::fputc('\n', stderr);
     }
-    std::fprintf(stderr, "Usage: %s [ options ] dvifile[.dvi]\n", progname.c_str());
-    std::fputs("Options are:\n"
-               " -ofile   Write output to file, else write to stdout.\n"
-               " -plist   Print pages whos TeX-page-number are in list.\n"
-               " -Plist   Print pages whos sequential number are in list.\n"
-               " -wn      Print the lines with width n characters, default 80.\n"
-               " -f       Try to pipe to a pager if output is a tty (default).\n"
-               " -q       Don't try to pipe to a pager.\n"
-               " -Fprog   Pipe output to pager prog.\n"
-               " -l       Write ''^L'' instead of formfeed between pages.\n"
-               " -u       National Swedish/Finnish characters printed as aaoAAO (default).\n"
-               " -s       National Swedish/Finnish characters printed as }{|][\\.\n",
-               stderr);
+    std::fprintf(stderr, USAGE, progname.c_str());
     std::exit(code);
 }
 
@@ -360,6 +364,7 @@ static void openoutput()
 int main(int argc, char** argv)
 {
     progname = argc > 0 && argv[0] ? argv[0] : "textpage";
+    helpversion(argc, argv, "textpage", USAGE "\n" HELP_OPTION_LINES "\n", progname.c_str());
     Argc = argc;
     Argv = argv;
     try {

@@ -127,7 +127,7 @@ TEST(FileUtilityConventions, OnlyTheWholeFirstArgumentIsAnOption)
         }
         // "--help" in a later place is an operand too.
         std::vector<std::string> args(size_t(u.operands) + 1, "--help");
-        args[0] = "x";
+        args[0] = std::string("x");
         EXPECT_EQ(runas(u, "t", args).err, named(u.count, "t"));
     }
 }

@@ -30,7 +30,7 @@ TEST(Scriptstub, RunsTheScriptOfItsOwnNameWithItsArguments)
     script(dir.file("tool"), std::string("#!/bin/sh\n") + SHOW_ARGS);
     RunResult r = run(launcher, {.args = {"one", "two words", "", "line\nend"}});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "[" + dir.file("tool") + "]\n[one]\n[two words]\n[]\n[line\nend]\n");
+    EXPECT_EQ(r.out, std::string("[") + dir.file("tool") + "]\n[one]\n[two words]\n[]\n[line\nend]\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -117,22 +117,91 @@ TEST(Scriptstub, PassesTheExitStatusOn)
     struct Case {
         std::string text;
         int status;
+        bool signaled = false;
     } cases[] = {
         {"exit 0\n", 0},
         {"exit 3\n", 3},
         {"exit 254\n", 254},
-        {"kill -TERM $$\n", 128 + 15},               // as shells report a signal
+        // The launcher becomes the interpreter: its signal is the caller's.
+        {"kill -TERM $$\n", 128 + 15, true},
         {"#!/no/such/interpreter\n", 255},           // cannot be started
+        {"#!no-such-interpreter\n", 255},            // not on PATH either
         {"#!" + dir.path + "\n", 255},                // not a program
+        // A file that is not a program is not handed to a shell instead.
+        {"#!" + dir.file("data") + "\n", 255},
     };
+    writefile(dir.file("data"), "echo ran\n");
+    chmod(dir.file("data").c_str(), 0755);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         script(dir.file("s"), c.text);
         RunResult r = run(launcher);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_FALSE(r.signaled);
+        EXPECT_EQ(r.signaled, c.signaled);
+        EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
     }
+}
+
+TEST(Scriptstub, SearchesPathForAnInterpreterWithoutDirectory)
+{
+    TempDir dir;
+    std::string launcher = install(dir.path, "s.run");
+    std::filesystem::create_directories(dir.file("bin1"));
+    std::filesystem::create_directories(dir.file("bin2"));
+    // Not executable in the first directory: the search goes on.
+    script(dir.file("bin2/interp"), "#!/bin/sh\necho bin2 \"$@\"\n");
+    writefile(dir.file("bin1/interp"), "echo bin1\n");
+    script(dir.file("s"), "#!interp -x\n");
+    std::string path = "PATH=" + dir.file("nowhere") + ":" + dir.file("bin1") + ":" + dir.file("bin2");
+    RunResult r = run(launcher, {.args = {"a"}, .env = {path}});
+    EXPECT_EQ(r.out, "bin2 -x " + dir.file("s") + " a\n");
+    EXPECT_EQ(r.status, 0);
+    // An empty entry is the working directory.
+    r = run(launcher, {.env = {"PATH=/nowhere::/nowhere2"}, .cwd = dir.file("bin2")});
+    EXPECT_EQ(r.out, "bin2 -x " + dir.file("s") + "\n");
+}
+
+// Under its own name the launcher would run itself as a script.
+TEST(Scriptstub, UnderItsOwnNameRunsNothing)
+{
+    TempDir dir;
+    for (std::string name : {"scriptstub", "scriptstub.exe"}) {
+        SCOPED_TRACE(name);
+        std::string launcher = install(dir.path, name);
+        // Beside scriptstub.exe, a script of the name it would run.
+        if (name == "scriptstub.exe") script(dir.file("scriptstub"), "#!/bin/sh\necho ran\n");
+        RunResult help = run(launcher, {.args = {"--help", "more"}});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--version   output version information and exit\n"),
+                  std::string::npos);
+        EXPECT_EQ(help.err, "");
+        RunResult version = run(launcher, {.args = {"--version"}});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.rfind("scriptstub (texaux) " TEXAUX_VERSION "\n", 0), 0u);
+        EXPECT_NE(version.out.find("GNU General Public License, version 2 or"), std::string::npos);
+        EXPECT_EQ(version.err, "");
+        // Started bare through PATH, it knows its name from the system.
+        RunResult bare = run(launcher, {.args = {"--version"}, .argv0 = name,
+                                        .env = {"PATH=" + dir.path}});
+        EXPECT_EQ(bare.out, version.out);
+        // Anything else: a note on standard error, status 1.
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{}, {"x"}, {"--HELP"}, {"-h"}, {"x", "--help"}}) {
+            RunResult r = run(launcher, {.args = args});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("scriptstub --help"), std::string::npos) << r.err;
+        }
+    }
+    // Under any other name "--help" and "--version" go to the script.
+    std::filesystem::remove(dir.file("scriptstub"));
+    std::string launcher = install(dir.path, "tool.run");
+    script(dir.file("tool"), std::string("#!/bin/sh\n") + SHOW_ARGS);
+    RunResult r = run(launcher, {.args = {"--help"}});
+    EXPECT_EQ(r.out, "[" + dir.file("tool") + "]\n[--help]\n");
+    EXPECT_EQ(run(launcher, {.args = {"--version"}}).status, 0);
 }
 
 TEST(Scriptstub, AMissingScriptGoesToTheShell)

@@ -43,7 +43,7 @@ std::string onepage(F page, int32_t u = PAGEWIDTH, int stack = 10)
 inline std::string numberedpages(const std::vector<int32_t>& numbers)
 {
     Dvi d = startdvi();
-    for (int32_t n : numbers) d.bop(n).text("p" + std::to_string(n)).eop();
+    for (int32_t n : numbers) d.bop(n).text(std::string("p") + std::to_string(n)).eop();
     return enddvi(d);
 }
 

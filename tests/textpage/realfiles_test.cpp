@@ -154,7 +154,7 @@ TEST(TextpageRealFiles, GroffManualPages)
         if (!fileexists(man)) man = ours + page + ".1";
         if (!fileexists(man)) continue;
         std::string dvi = dir.file(std::string(page) + ".dvi");
-        std::string cmd = "zcat -f " + man + " | groff -man -Tdvi > " + dvi + " 2>/dev/null";
+        std::string cmd = "zcat -f '" + man + "' | groff -man -Tdvi > '" + dvi + "' 2>/dev/null";
         if (std::system(cmd.c_str()) != 0) continue;
         ++made;
         RunResult r = textpage({"-q", dvi});

@@ -116,7 +116,7 @@ TEST(TextpageStructure, CommandsThatEndTheRun)
     }
     Dvi ten = startdvi();
     for (int p = 1; p <= 10; ++p) {
-        ten.bop(p).text("p" + std::to_string(p));
+        ten.bop(p).text(std::string("p") + std::to_string(p));
         if (p == 9) ten.byte(250);
         ten.eop();
     }
