@@ -249,6 +249,8 @@ def main():
                 continue
             s = unicodeof(g)
             a = asciiof(s) if s is not None else None
+            if a is not None and len(a) > 7:
+                sys.exit(f"mkenctables: {g} prints as {a!r}, longer than textpage keeps (7)")
             w(f"    {{-1, {cstring(a) if a is not None else 'nullptr'}}},")
         w("};")
         w("")
