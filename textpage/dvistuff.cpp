@@ -330,12 +330,19 @@ static textline* newline(textline* above, textline* below)
     return line;
 }
 
+// At most this many lines on a page: with TeX's unit a page has room for
+// fewer (2^32 / 450000), but a file in a much finer unit could otherwise
+// make one line for every character it holds. Beyond it, characters go
+// onto the nearest line.
+constexpr size_t MAXLINES = 16384;
+
 static textline* findline()
 {
+    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
     if (v <= firstline->vv)
-        return int64_t(firstline->vv) - v > lineheight ? newline(nullptr, firstline) : firstline;
+        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
     if (v >= lastline->vv)
-        return int64_t(v) - lastline->vv > lineheight ? newline(lastline, nullptr) : lastline;
+        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
     // The lowest line at or above v, and the one below it.
     textline* above = nullptr;
     auto take = [&](textline* l) {
@@ -349,7 +356,7 @@ static textline* findline()
     if (mid != middlelines.begin()) take(std::prev(mid)->second);
     textline* below = above->next;
     int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
-    if (up >= lineheight && down >= lineheight) return newline(above, below);
+    if (up >= lineheight && down >= lineheight && room) return newline(above, below);
     return up < down ? above : below;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -71,6 +72,24 @@ TEST(TextpageUnits, ThresholdsFollowTheFileUnit)
         {"huge thresholds: unscaled", unitdoc(1, 2147483647, 600000), {}, "a\nb\n"},
         {"thresholds below 1: unscaled", unitdoc(2147483647, 1), {}, "ab\n"},
     });
+}
+
+// In a unit so fine that a line is 1 unit high, every character could be
+// a line of its own: a page holds at most 16384 lines, the characters
+// beyond them go onto the nearest one.
+TEST(TextpageUnits, LinesOfAPageAreBounded)
+{
+    Dvi d;
+    d.pre(2, " fine", 1000, 25400000, 1053);
+    d.bop(1);
+    for (int i = 0; i < 100000; ++i) d.text("a").right(-100, 1).down(2, 1);
+    d.eop();
+    RunResult r = render(enddvi(d), {}, {.timeout = 30});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // 16383 lines of one "a"; on the last, 152 of them and the overflow mark.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'a'), 16383 + 152);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '@'), 1);
+    EXPECT_LT(r.maxrss, 200L << 20);
 }
 
 TEST(TextpageEncodings, DefaultOutputOfT1Fonts)
