@@ -292,7 +292,7 @@ static std::pmr::unsynchronized_pool_resource linenodes;
 static std::pmr::map<int32_t, textline*> middlelines(&linenodes);
 static int placedcolumn;                      // where outchar put its last character
 static std::vector<std::u32string> extras;    // the page's cells of more than one code point
-static std::vector<textline*> sparelines;     // lines of earlier pages, blank again
+static textline* sparelines;                 // lines of earlier pages, blank again, by `next`
 static bool accentsonpage;                    // with -U: an accent glyph was placed on the page
 static textline blankline;                    // all cells blank (set up by maketables)
 
@@ -301,9 +301,9 @@ static textline blankline;                    // all cells blank (set up by make
 static textline* getline()
 {
     textline* line;
-    if (!sparelines.empty()) {
-        line = sparelines.back();
-        sparelines.pop_back();
+    if (sparelines) {
+        line = sparelines;
+        sparelines = line->next;
     } else {
         line = new textline;
         std::memcpy(line->text, blankline.text, sizeof line->text);
@@ -330,11 +330,10 @@ static textline* newline(textline* above, textline* below)
     return line;
 }
 
-// At most this many lines on a page: with TeX's unit a page has room for
-// fewer (2^32 / 450000), but a file in a much finer unit could otherwise
-// make one line for every character it holds. Beyond it, characters go
-// onto the nearest line.
-constexpr size_t MAXLINES = 16384;
+// At most this many lines on a page, and rows in a rule: as many as TeX's
+// unit leaves room for (2^32 / 450000), so that a file in a much finer
+// unit can make no more. Beyond them, characters go onto the nearest line.
+constexpr size_t MAXLINES = 9545;
 
 static textline* findline()
 {
@@ -699,7 +698,7 @@ static void ruleaux(int32_t width, int32_t height, int ch)
     int32_t start = h;
     rulerow(width, ch);
     int32_t end = h;
-    while ((height -= lineheight) > lineheight) {
+    for (size_t rows = 1; (height -= lineheight) > lineheight && rows < MAXLINES; ++rows) {
         h = start;
         v = plus(v, -rulerise);
         rulerow(width, ch);
@@ -908,7 +907,8 @@ static void printpage()
         if (line->lastcolumn >= firstcolumn)
             std::memcpy(&line->cell(firstcolumn), &blankline.cell(firstcolumn),
                         size_t(line->lastcolumn - firstcolumn + 1) * sizeof(char32_t));
-        sparelines.push_back(line);
+        line->next = sparelines;
+        sparelines = line;
         line = next;
     }
     firstline = lastline = currentline = nullptr;

@@ -75,8 +75,9 @@ TEST(TextpageUnits, ThresholdsFollowTheFileUnit)
 }
 
 // In a unit so fine that a line is 1 unit high, every character could be
-// a line of its own: a page holds at most 16384 lines, the characters
-// beyond them go onto the nearest one.
+// a line of its own: a page holds at most 9545 lines (as many as TeX's unit
+// leaves room for), the characters beyond them go onto the nearest one; a
+// rule gets as many rows at most.
 TEST(TextpageUnits, LinesOfAPageAreBounded)
 {
     Dvi d;
@@ -86,10 +87,18 @@ TEST(TextpageUnits, LinesOfAPageAreBounded)
     d.eop();
     RunResult r = render(enddvi(d), {}, {.timeout = 30});
     EXPECT_EQ(r.status, 0) << r.err;
-    // 16383 lines of one "a"; on the last, 152 of them and the overflow mark.
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'a'), 16383 + 152);
+    // 9544 lines of one "a"; on the last, 152 of them and the overflow mark.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'a'), 9544 + 152);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '@'), 1);
     EXPECT_LT(r.maxrss, 200L << 20);
+
+    // A rule as high as can be: 2^31 rows without the bound.
+    Dvi tall;
+    tall.pre(2, " fine", 1000, 25400000, 1053);
+    tall.bop(1).putrule(0x7fffffff, 100).eop();
+    r = render(enddvi(tall), {}, {.timeout = 30});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '|'), 9545);
 }
 
 TEST(TextpageEncodings, DefaultOutputOfT1Fonts)
