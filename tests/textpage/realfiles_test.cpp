@@ -110,7 +110,8 @@ TEST(TextpageRealFiles, TextLayoutDocumentsUnchanged)
 }
 
 // Documents in T1 fonts: ligatures and accented letters read right, in
-// the default output as ASCII, with -U as they are.
+// the default output as ASCII, with -U as they are; so do the Japanese
+// ones of pTeX and upTeX with -U.
 TEST(TextpageRealFiles, T1AndJapaneseDocuments)
 {
     if (corpusdir().empty()) GTEST_SKIP() << "no corpus beside the project (../shared/corpus)";
