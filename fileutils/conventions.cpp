@@ -1,33 +1,34 @@
 #include "conventions.h"
 #include "progversion.h"
 
+#include "stdoutcheck.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 static const char BUG_ADDRESS[] = "texaux-bugs@example.org";
 
-// printf into a string of whatever length the name as invoked needs.
-template <typename... Args>
-static std::string format(const char* fmt, Args... args)
-{
-    std::string text(size_t(std::snprintf(nullptr, 0, fmt, args...)), '\0');
-    std::snprintf(text.data(), text.size() + 1, fmt, args...);
-    return text;
-}
-
 static void printversion(const utility& u)
 {
-    // One write for the whole text. The first line is the utility's own;
-    // the suite's version follows on the copyright line.
-    std::string text = format(u.version, u.name, u.release) +
-                       format("%s (%s).\n%sPrimary author of %s: the texaux developers.\n",
-                              COPYRIGHT, SUITE_RELEASE, LICENCE_LINES, u.name);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // One write for the whole text, however long the name as invoked. The
+    // first line is the utility's own; the suite's version follows on the
+    // copyright line.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    if (!f) std::exit(1);
+    std::fprintf(f, u.version, u.name, u.release);
+    std::fprintf(f, "%s (%s).\n%sPrimary author of %s: the texaux developers.\n", COPYRIGHT,
+                 SUITE_RELEASE, LICENCE_LINES, u.name);
+    if (std::fclose(f) != 0) std::exit(1);
+    std::fwrite(text, 1, size, stdout);
+    std::free(text);
 }
 
 void checkargs(const utility& u, int argc, char** argv)
 {
+    // Whatever a utility prints must reach its reader, or the run fails.
+    watchstdout(u.name, ": standard output", 1);
     if (firstarg(argc, argv, "--help")) {
         std::printf(u.help, u.name);
         std::printf("Email bug reports to %s.\n", BUG_ADDRESS);

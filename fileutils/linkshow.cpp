@@ -1,9 +1,11 @@
 // linkshow: prints the path stored in a symbolic link; fails quietly for
 // anything that is not one.
 #include "conventions.h"
+#include "stdoutcheck.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +26,19 @@ int main(int argc, char** argv)
     // The link may change between calls; grow until the contents fit.
     struct stat st;
     if (lstat(argv[1], &st) != 0 || !S_ISLNK(st.st_mode)) return 1;
-    std::string target(size_t(st.st_size) + 1, '\0');
-    for (;;) {
-        ssize_t n = readlink(argv[1], target.data(), target.size());
+    size_t size = size_t(st.st_size) + 2;
+    char* target = nullptr;
+    ssize_t n;
+    for (;; size *= 2) {
+        std::free(target);
+        target = static_cast<char*>(std::malloc(size));
+        if (!target) return 1;
+        n = readlink(argv[1], target, size - 1);
         if (n < 0) return 1;
-        if (size_t(n) < target.size()) {
-            target.resize(size_t(n));
-            break;
-        }
-        target.resize(target.size() * 2);
+        if (size_t(n) < size - 1) break;
     }
-    target += '\n';
-    return std::fwrite(target.data(), 1, target.size(), stdout) == target.size() &&
-                   std::fflush(stdout) == 0 ? 0 : 1;
+    target[n++] = '\n';
+    if (std::fwrite(target, 1, size_t(n), stdout) != size_t(n) || std::fflush(stdout) != 0)
+        stdoutfailed(errno);   // the message and status 1, as for every utility
+    return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -112,11 +113,12 @@ static const struct {
     {248, "lslash oslash oe germandbls"},
 };
 
-// The glyph that FreeType's standard map gives each code: the first glyph
-// bearing the code's name in StandardEncoding (".notdef" for a code that it
-// leaves unused), or 0 when there is none. Worked out in one pass over the
-// glyphs instead of a search through all of them per code.
-static void standardmap(const std::vector<glyphmetrics>& glyphs, size_t (&gidof)[256])
+// The first glyph bearing each code's name in StandardEncoding (".notdef"
+// for a code that it leaves unused), or -1 when there is none: the glyphs
+// that FreeType's standard map gives the codes, and those that accented
+// characters are made of. Worked out in one pass over the glyphs instead of
+// a search through all of them per code.
+static void standardglyphs(const std::vector<glyphmetrics>& glyphs, int (&first)[256])
 {
     static const std::unordered_map<std::string_view, int> codeof = [] {
         std::unordered_map<std::string_view, int> m;
@@ -130,43 +132,61 @@ static void standardmap(const std::vector<glyphmetrics>& glyphs, size_t (&gidof)
         }
         return m;
     }();
-    constexpr size_t none = SIZE_MAX;
-    size_t notdef = none;
-    for (size_t& gid : gidof) gid = none;
+    int notdef = -1;
+    for (int& gid : first) gid = -1;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
         const std::string& name = glyphs[gid].name;
         if (name == ".notdef") {
-            if (notdef == none) notdef = gid;
+            if (notdef < 0) notdef = int(gid);
             continue;
         }
         auto it = codeof.find(name);
-        if (it != codeof.end() && gidof[it->second] == none) gidof[it->second] = gid;
+        if (it != codeof.end() && first[it->second] < 0) first[it->second] = int(gid);
     }
     bool used[256] = {};
     for (const auto& [name, code] : codeof) used[code] = true;
-    for (int code = 0; code < 256; ++code) {
-        size_t found = used[code] ? gidof[code] : notdef;
-        gidof[code] = found == none ? 0 : found;
-    }
+    for (int code = 0; code < 256; ++code)
+        if (!used[code]) first[code] = notdef;
 }
 
 // Gives every glyph the lowest code under which the font's own encoding
-// (FreeType's Adobe character map of the font) places it.
-static void setcodes(FT_Face face, std::vector<glyphmetrics>& glyphs)
+// places it, as FreeType's Adobe character map of the font would: for
+// StandardEncoding the first glyph of each code's name; for an encoding of
+// the font's own the glyph FreeType found for each entry, the first of
+// that name; for the expert and Latin-1 encodings FreeType's own map. False
+// when that map is needed and the face has none.
+static bool setcodes(FT_Face face, T1_EncodingType enc, const int (&standard)[256],
+                     std::vector<glyphmetrics>& glyphs)
 {
-    for (int i = 0; i < face->num_charmaps; ++i) {
-        if (face->charmaps[i]->platform_id != 7) continue;  // 7: the Adobe maps of a Type 1 font
-        if (FT_Set_Charmap(face, face->charmaps[i]) != 0) return;
-        size_t gidof[256];
-        bool standard = face->charmaps[i]->encoding == FT_ENCODING_ADOBE_STANDARD;
-        if (standard) standardmap(glyphs, gidof);
-        // Index 0 is .notdef, where every unused code leads.
-        for (int code = 255; code >= 0; --code) {
-            size_t gid = standard ? gidof[code] : FT_Get_Char_Index(face, FT_ULong(code));
-            if (gid > 0 && gid < glyphs.size()) glyphs[gid].code = code;
+    int gidof[256];
+    if (enc == T1_ENCODING_TYPE_STANDARD) {
+        std::copy(std::begin(standard), std::end(standard), gidof);
+    } else if (enc == T1_ENCODING_TYPE_ARRAY) {
+        std::unordered_map<std::string_view, int> first;
+        first.reserve(glyphs.size());
+        for (size_t gid = 0; gid < glyphs.size(); ++gid) first.emplace(glyphs[gid].name, int(gid));
+        char name[256];
+        for (int code = 0; code < 256; ++code) {
+            FT_Long n = FT_Get_PS_Font_Value(face, PS_DICT_ENCODING_ENTRY, FT_UInt(code), name,
+                                             sizeof name);
+            auto it = n > 0 && n <= FT_Long(sizeof name) ? first.find(name) : first.end();
+            gidof[code] = it == first.end() ? -1 : it->second;
         }
-        return;
+    } else if (enc == T1_ENCODING_TYPE_EXPERT || enc == T1_ENCODING_TYPE_ISOLATIN1) {
+        int i = 0;
+        while (i < face->num_charmaps && face->charmaps[i]->platform_id != 7) ++i;  // 7: Adobe
+        if (i == face->num_charmaps || FT_Set_Charmap(face, face->charmaps[i]) != 0) return false;
+        for (int code = 0; code < 256; ++code)
+            gidof[code] = int(FT_Get_Char_Index(face, FT_ULong(code)));
+    } else {
+        return true;
     }
+    // Index 0 is .notdef, where every unused code leads.
+    for (int code = 255; code >= 0; --code) {
+        int gid = gidof[code];
+        if (gid > 0 && size_t(gid) < glyphs.size()) glyphs[size_t(gid)].code = code;
+    }
+    return true;
 }
 
 // A value of the FontInfo dictionary on one line.
@@ -197,7 +217,52 @@ static void line(std::string& afm, const char* format, ...)
     afm += '\n';
 }
 
-static void header(FT_Face face, const std::vector<glyphmetrics>& glyphs, std::string& afm)
+// The clear text at the head of a font file, where the FontInfo dictionary
+// is: a PFB file's first segment, or a PFA file up to its encrypted part.
+static std::string_view cleartext(std::string_view font)
+{
+    if (font.size() >= 6 && (unsigned char)font[0] == 128 && font[1] == 1) {
+        uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= uint32_t((unsigned char)font[2 + i]) << (8 * i);
+        return font.substr(6, n);
+    }
+    return font.substr(0, font.find("eexec"));
+}
+
+// A number of the FontInfo dictionary as the font writes it, e.g. -9.5
+// where FreeType keeps the whole number -9. FreeType's own value stands
+// when the clear text does not define the key (as its last definition) with
+// a plain number whose whole part is that value.
+static std::string fontinfonumber(std::string_view clear, std::string_view key, long ftvalue)
+{
+    static const char blanks[] = " \t\r\n\f";   // and the zero byte, which strchr finds too
+    std::string own = std::to_string(ftvalue);
+    size_t at = std::string_view::npos;
+    for (size_t k = clear.find(key); k != std::string_view::npos; k = clear.find(key, k + 1)) {
+        // The key itself, not the start of a longer name.
+        size_t end = k + key.size();
+        if (end < clear.size() && std::strchr(blanks, clear[end])) at = k;
+    }
+    if (at == std::string_view::npos) return own;
+    size_t start = clear.find_first_not_of(blanks, at + key.size());
+    if (start == std::string_view::npos) return own;
+    size_t stop = std::min(clear.find_first_of(" \t\r\n\f/[]{}()<>%", start), clear.size());
+    std::string_view token = clear.substr(start, stop - start);
+    if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+    double value;
+    auto [rest, err] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (err != std::errc() || rest != token.data() + token.size() ||
+        std::trunc(value) != double(ftvalue))
+        return own;
+    char buf[64];
+    // Fixed notation, as few digits as read back to the same value; no -0.
+    auto done = std::to_chars(buf, buf + sizeof buf, value + 0.0, std::chars_format::fixed);
+    if (done.ec != std::errc()) return own;
+    return std::string(buf, done.ptr);
+}
+
+static void header(FT_Face face, std::string_view font, T1_EncodingType enc,
+                   const std::vector<glyphmetrics>& glyphs, std::string& afm)
 {
     PS_FontInfoRec info{};
     FT_Get_PS_Font_Info(face, &info);
@@ -208,16 +273,18 @@ static void header(FT_Face face, const std::vector<glyphmetrics>& glyphs, std::s
     if (info.full_name) line(afm, "FullName %s", oneline(info.full_name).c_str());
     if (info.family_name) line(afm, "FamilyName %s", oneline(info.family_name).c_str());
     if (info.weight) line(afm, "Weight %s", oneline(info.weight).c_str());
-    line(afm, "ItalicAngle %ld", long(info.italic_angle));
+    std::string_view clear = cleartext(font);
+    line(afm, "ItalicAngle %s",
+         fontinfonumber(clear, "/ItalicAngle", long(info.italic_angle)).c_str());
     line(afm, "IsFixedPitch %s", info.is_fixed_pitch ? "true" : "false");
     line(afm, "FontBBox %ld %ld %ld %ld", long(face->bbox.xMin), long(face->bbox.yMin),
          long(face->bbox.xMax), long(face->bbox.yMax));
-    line(afm, "UnderlinePosition %d", int(info.underline_position));
-    line(afm, "UnderlineThickness %u", unsigned(info.underline_thickness));
+    line(afm, "UnderlinePosition %s",
+         fontinfonumber(clear, "/UnderlinePosition", info.underline_position).c_str());
+    line(afm, "UnderlineThickness %s",
+         fontinfonumber(clear, "/UnderlineThickness", info.underline_thickness).c_str());
     if (info.version) line(afm, "Version %s", oneline(info.version).c_str());
     if (info.notice) line(afm, "Notice %s", oneline(info.notice).c_str());
-    T1_EncodingType enc = T1_ENCODING_TYPE_NONE;
-    FT_Get_PS_Font_Value(face, PS_DICT_ENCODING_TYPE, 0, &enc, sizeof enc);
     line(afm, "EncodingScheme %s",
          enc == T1_ENCODING_TYPE_STANDARD ? "AdobeStandardEncoding" : "FontSpecific");
     // The usual heights, from the glyphs that show them.
@@ -295,24 +362,25 @@ static void metricsline(const glyphmetrics& g, const std::vector<glyphmetrics>& 
     afm += '\n';
 }
 
-int afmtext(FT_Face face, std::string& afm)
+int afmtext(FT_Face face, bool fullface, std::string_view font, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(size_t(std::max<FT_Long>(face->num_glyphs, 0)));
-    subrtable subrs;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
-        glyphmetrics& g = glyphs[gid];
         char name[256];
         name[0] = 0;
         if (FT_Get_Glyph_Name(face, FT_UInt(gid), name, sizeof name) != 0 || !name[0])
             return T1_BADGLYPH;
-        g.name = name;
-        double width;
+        glyphs[gid].name = name;
+    }
+    subrtable subrs;
+    standardglyphs(glyphs, subrs.standardglyph);
+    for (size_t gid = 0; gid < glyphs.size(); ++gid) {
+        glyphmetrics& g = glyphs[gid];
         realbox box;
-        csresult r = charstringmetrics(face, FT_UInt(gid), subrs, width, box);
+        csresult r = charstringmetrics(face, FT_UInt(gid), subrs, g.width, box);
         if (r == CS_DAMAGED) return T1_BADGLYPH;
-        if (r == CS_DONE) {
-            g.width = long(std::floor(width + 0.5));
-        } else {
+        if (r != CS_DONE) {
+            if (!fullface) return AFM_NEEDFULLFACE;
             if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
                 return T1_BADGLYPH;
             g.width = face->glyph->metrics.horiAdvance;
@@ -320,7 +388,9 @@ int afmtext(FT_Face face, std::string& afm)
         }
         setbox(g, box);
     }
-    setcodes(face, glyphs);
+    T1_EncodingType enc = T1_ENCODING_TYPE_NONE;
+    FT_Get_PS_Font_Value(face, PS_DICT_ENCODING_TYPE, 0, &enc, sizeof enc);
+    if (!setcodes(face, enc, subrs.standardglyph, glyphs)) return AFM_NEEDFULLFACE;
 
     // Encoded glyphs in code order, then the others in font order.
     std::vector<size_t> order(glyphs.size());
@@ -332,7 +402,7 @@ int afmtext(FT_Face face, std::string& afm)
 
     afm.clear();
     afm.reserve(glyphs.size() * 64 + 1024);
-    header(face, glyphs, afm);
+    header(face, font, enc, glyphs, afm);
     line(afm, "StartCharMetrics %zu", glyphs.size());
     for (size_t gid : order) {
         const glyphmetrics& g = glyphs[gid];

@@ -1,8 +1,10 @@
-// A Type 1 glyph program interpreter that only draws into a box. Points are
-// rounded to whole font units as FreeType's loader rounds them, so both
-// give the same box.
+// A Type 1 glyph program interpreter that only draws into a box. It keeps
+// numbers as FreeType's Type 1 engine keeps them, 16.16 fixed point marked
+// whole or not, and rounds points and widths as FreeType's loader does, so
+// that both give the same box to the unit.
 #include "charstring.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include FT_TYPE1_TABLES_H
@@ -12,33 +14,78 @@ namespace {
 constexpr int maxstack = 48;          // the format allows 24 operands
 constexpr int maxdepth = 16;          // subroutine nesting; the format allows 10
 constexpr int maxsubr = 65535;        // highest subroutine number looked up
+constexpr int maxresults = 3;         // what FreeType keeps of an unknown other subroutine's operands
 constexpr long maxsteps = 1000000;    // subroutines calling each other could run for ever
+constexpr int32_t largeint = 32000;   // larger numbers are meant for div alone
 
 enum { GO_ON, ENDED, ASKFT, DAMAGED };
 
+// The bounds of the points in the box, in 16.16. Rounding to whole units
+// keeps order, so a point or a curve within them adds nothing to the box,
+// and that is found without rounding it.
+struct fixedbox {
+    int32_t xmin = INT32_MAX, ymin = INT32_MAX, xmax = INT32_MIN, ymax = INT32_MIN;
+};
+
+bool inside(const fixedbox& h, int32_t x, int32_t y)
+{
+    return x >= h.xmin && x <= h.xmax && y >= h.ymin && y <= h.ymax;
+}
+
+// One glyph program run, or one of the two glyphs an accented character
+// is made of.
 struct machine {
     FT_Face face;
     subrtable* subrs;
-    // No div seen: every coordinate is a sum of whole numbers, so rounding
-    // would leave it as it is.
-    bool whole = true;
-    double stack[maxstack];
+    realbox* box;
+    fixedbox* hull;
+    long* steps;
+    bool inseac = false;      // drawing a part of an accented character
+    int32_t stack[maxstack];  // 16.16 fixed point, or whole numbers as written
+    bool whole[maxstack];     // a whole number as written, not yet made fixed point
     int sp = 0;
-    bool havewidth = false;   // hsbw or sbw seen: drawing may start
-    double width = 0;
-    double x = 0, y = 0;      // current point, before rounding
+    bool large = false;       // a number beyond largeint waits for its div
+    int32_t originx = 0, originy = 0;   // where the glyph is placed
+    bool havewidth = false;   // hsbw or sbw seen
+    bool moved = false;       // a move since the start or the last closepath: drawing may start
+    int32_t sbx = 0, width = 0;
+    int32_t x = 0, y = 0;     // current point
     bool pathopen = false;    // the contour's first point is in the box
-    realbox box;
-    bool flexing = false;     // between the flex start and end calls
+    bool flexing = false;     // between the flex start and its end
     int nflex = 0;
-    double flexx[7], flexy[7], flexstartx = 0, flexstarty = 0;
-    double results[2];        // what the next pops take from the last other-subroutine call
-    int nresults = 0, nextresult = 0;
-    long steps = 0;
+    int32_t flexx[7], flexy[7], flexstartx = 0, flexstarty = 0;
+    int known = 0;            // pops to pass over: the other subroutine left its results in place
+    int32_t results[maxresults];   // an unknown other subroutine's operands, for the pops
+    int nresults = 0;
 };
 
-// A coordinate rounded to whole font units.
-double whole(const machine& m, double v) { return m.whole ? v : std::floor(v + 0.5); }
+// Sums wrap around as in FreeType's 32-bit arithmetic.
+int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
+int32_t fixedof(const machine& m, int i)
+{
+    return m.whole[i] ? int32_t(uint32_t(m.stack[i]) << 16) : m.stack[i];
+}
+
+// FreeType's FT_DivFix: the quotient in 16.16, rounded half away from zero.
+int32_t divfix(int32_t a, int32_t b)
+{
+    uint64_t ua = a < 0 ? uint64_t(-int64_t(a)) : uint64_t(a);
+    uint64_t ub = b < 0 ? uint64_t(-int64_t(b)) : uint64_t(b);
+    int64_t q = ub > 0 ? int64_t(((ua << 16) + (ub >> 1)) / ub) : 0x7FFFFFFF;
+    return int32_t((a < 0) != (b < 0) ? -q : q);
+}
+
+// A coordinate in whole font units as FreeType's loader leaves it: made
+// 1/64 units, rounding half away from zero, then cut to whole units toward
+// minus infinity.
+double unit(int32_t v)
+{
+    if ((v & 0xffff) == 0) return v >> 16;
+    int64_t a = v < 0 ? -int64_t(v) : v;
+    int64_t t = (a * 1024 + 0x8000) >> 16;
+    return double((v < 0 ? -t : t) >> 10);
+}
 
 // Copies the bytes FreeType holds for a glyph program or subroutine into
 // `code`, which only ever grows, and sets `length`; false when there are
@@ -58,9 +105,36 @@ bool fetch(FT_Face face, PS_Dict_Keys key, FT_UInt index, std::string& code, siz
     return true;
 }
 
-const std::string* subroutine(machine& m, double number)
+// Hint replacement calls a subroutine of hints for every change of them,
+// which can only clear the stack: seen once, it need not be run again.
+subrkind kindof(const std::string& code)
 {
-    if (!(number >= 0 && number <= maxsubr)) return nullptr;
+    size_t i = 0, n = code.size();
+    int count = 0;
+    bool hints = false;   // the last operator was a hint
+    while (i < n) {
+        unsigned v = (unsigned char)code[i++];
+        if (v >= 32) {
+            size_t more = v <= 246 ? 0 : v <= 254 ? 1 : 4;
+            if (n - i < more || ++count > maxstack) return SUBR_DRAWS;
+            i += more;
+            hints = false;
+        } else if (v == 1 || v == 3 || (v == 12 && i < n && (unsigned char)code[i] <= 2)) {
+            if (v == 12) ++i;   // dotsection, vstem3, hstem3
+            count = 0;
+            hints = true;
+        } else if (v == 11) {
+            return i == 1 ? SUBR_NOTHING : hints ? SUBR_HINTS : SUBR_DRAWS;
+        } else {
+            return SUBR_DRAWS;
+        }
+    }
+    return SUBR_DRAWS;
+}
+
+const subr* subroutine(machine& m, int32_t number)
+{
+    if (number < 0 || number > maxsubr) return nullptr;
     size_t i = size_t(number);
     subrtable& t = *m.subrs;
     if (i >= t.slot.size()) t.slot.resize(i + 1, SUBR_UNKNOWN);
@@ -73,82 +147,142 @@ const std::string* subroutine(machine& m, double number)
         return nullptr;
     }
     t.slot[i] = int(t.code.size());
-    return &t.code.emplace_back(t.scratch, 0, length);
+    subr& added = t.code.emplace_back();
+    added.code.assign(t.scratch, 0, length);
+    added.kind = kindof(added.code);
+    return &added;
+}
+
+void addfixed(machine& m, int32_t x, int32_t y)
+{
+    fixedbox& h = *m.hull;
+    if (inside(h, x, y)) return;
+    h.xmin = std::min(h.xmin, x);
+    h.xmax = std::max(h.xmax, x);
+    h.ymin = std::min(h.ymin, y);
+    h.ymax = std::max(h.ymax, y);
+    addpoint(*m.box, unit(x), unit(y));
 }
 
 void startpath(machine& m)
 {
     if (m.pathopen) return;
-    addpoint(m.box, whole(m, m.x), whole(m, m.y));
+    addfixed(m, m.x, m.y);
     m.pathopen = true;
 }
 
-void lineto(machine& m, double dx, double dy)
+void lineto(machine& m, int32_t dx, int32_t dy)
 {
     startpath(m);
-    m.x += dx;
-    m.y += dy;
-    addpoint(m.box, whole(m, m.x), whole(m, m.y));
+    m.x = add(m.x, dx);
+    m.y = add(m.y, dy);
+    addfixed(m, m.x, m.y);
 }
 
-void curveto(machine& m, double x1, double y1, double x2, double y2, double x3, double y3)
+void curveto(machine& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
 {
     startpath(m);
-    addcubic(m.box, whole(m, m.x), whole(m, m.y), whole(m, x1), whole(m, y1), whole(m, x2),
-             whole(m, y2), whole(m, x3), whole(m, y3));
+    const fixedbox& h = *m.hull;
+    if (!inside(h, x3, y3) || !inside(h, x1, y1) || !inside(h, x2, y2)) {
+        addcurve(*m.box, unit(m.x), unit(m.y), unit(x1), unit(y1), unit(x2), unit(y2), unit(x3),
+                 unit(y3));
+        addfixed(m, x3, y3);
+    }
     m.x = x3;
     m.y = y3;
 }
 
-void rcurveto(machine& m, double dx1, double dy1, double dx2, double dy2, double dx3, double dy3)
+void rcurveto(machine& m, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t dx3,
+              int32_t dy3)
 {
-    double x1 = m.x + dx1, y1 = m.y + dy1, x2 = x1 + dx2, y2 = y1 + dy2;
-    curveto(m, x1, y1, x2, y2, x2 + dx3, y2 + dy3);
+    int32_t x1 = add(m.x, dx1), y1 = add(m.y, dy1), x2 = add(x1, dx2), y2 = add(y1, dy2);
+    curveto(m, x1, y1, x2, y2, add(x2, dx3), add(y2, dy3));
 }
 
-// The other subroutines every Type 1 font carries: 0 ends a flex (two
-// curves drawn from the points gathered), 1 starts one, 2 gathers a point,
-// 3 replaces hints (no matter for the outline).
-int othersubr(machine& m, int number, int nargs)
+// The other subroutines every Type 1 font carries: 1 starts a flex, 2
+// gathers one of its seven points, 0 ends it (two curves from the points
+// gathered, the first being only a reference), 3 replaces hints. The
+// first three are left their operands in place, as FreeType does, and so
+// is 3, whose pop then gives back the hint subroutine's number. Those
+// FreeType knows more of (12 to 28: counters, blends, arithmetic) are its
+// own; any other just hands back up to three operands, the last first.
+int othersubr(machine& m, int32_t number, int32_t nargs)
 {
     switch (number) {
     case 0:
-        if (!m.flexing || m.nflex != 7 || nargs != 3) return ASKFT;
-        m.flexing = false;
+        if (nargs != 3 || !m.flexing || m.nflex != 7 || m.sp + 2 > maxstack) return ASKFT;
         m.x = m.flexstartx;
         m.y = m.flexstarty;
         curveto(m, m.flexx[1], m.flexy[1], m.flexx[2], m.flexy[2], m.flexx[3], m.flexy[3]);
         curveto(m, m.flexx[4], m.flexy[4], m.flexx[5], m.flexy[5], m.flexx[6], m.flexy[6]);
-        m.results[0] = m.x;
-        m.results[1] = m.y;
-        m.nresults = 2;
-        break;
+        m.stack[m.sp] = m.x;
+        m.whole[m.sp++] = false;
+        m.stack[m.sp] = m.y;
+        m.whole[m.sp++] = false;
+        m.known = 2;
+        return GO_ON;
     case 1:
-        if (m.flexing || nargs != 0) return ASKFT;
-        startpath(m);
+        if (nargs != 0 || m.flexing || !m.moved) return ASKFT;
         m.flexing = true;
         m.nflex = 0;
         m.flexstartx = m.x;
         m.flexstarty = m.y;
-        m.nresults = 0;
-        break;
+        return GO_ON;
     case 2:
-        if (!m.flexing || nargs != 0 || m.nflex >= 7) return ASKFT;
-        m.flexx[m.nflex] = m.x;
-        m.flexy[m.nflex] = m.y;
+        if (nargs != 0 || !m.flexing) return ASKFT;
+        if (m.nflex < 7) {
+            m.flexx[m.nflex] = m.x;
+            m.flexy[m.nflex] = m.y;
+        }
         ++m.nflex;
-        m.nresults = 0;
-        break;
+        return GO_ON;
     case 3:
         if (nargs != 1) return ASKFT;
-        m.results[0] = 3;  // calls subroutine 3, which only returns
-        m.nresults = 1;
-        break;
-    default:
-        return ASKFT;
+        m.known = 1;
+        return GO_ON;
     }
-    m.nextresult = 0;
+    if (number < 0 || (number >= 12 && number <= 28) || nargs > maxresults) return ASKFT;
+    for (int i = 0; i < nargs; ++i) m.results[i] = fixedof(m, m.sp - nargs + i);
+    m.nresults = nargs;
+    m.sp -= nargs;
     return GO_ON;
+}
+
+int run(machine& m, const unsigned char* code, size_t n, int depth);
+
+// Draws one of the two glyphs of an accented character, placed at (x, y).
+int component(machine& m, int code, int32_t x, int32_t y)
+{
+    if (code < 0 || code > 255 || m.subrs->standardglyph[code] < 0) return ASKFT;
+    std::string buf;
+    size_t length;
+    if (!fetch(m.face, PS_DICT_CHAR_STRING, FT_UInt(m.subrs->standardglyph[code]), buf, length))
+        return ASKFT;
+    machine part;
+    part.face = m.face;
+    part.subrs = m.subrs;
+    part.box = m.box;
+    part.hull = m.hull;
+    part.steps = m.steps;
+    part.inseac = true;
+    part.originx = x;
+    part.originy = y;
+    return run(part, reinterpret_cast<const unsigned char*>(buf.data()), length, 0);
+}
+
+// seac: asb adx ady bchar achar. The base glyph goes where it would stand
+// alone; the accent is moved by adx less asb, from the accented
+// character's own side bearing, and by ady. The width is the accented
+// character's own.
+int seac(machine& m)
+{
+    int sp = m.sp;
+    if (m.inseac || !m.havewidth || m.flexing || sp != 5 || !m.whole[sp - 1] || !m.whole[sp - 2])
+        return ASKFT;
+    int32_t asb = fixedof(m, sp - 5), adx = fixedof(m, sp - 4), ady = fixedof(m, sp - 3);
+    int r = component(m, m.stack[sp - 2], 0, 0);
+    if (r != ENDED) return r;
+    return component(m, m.stack[sp - 1], add(m.sbx, add(adx, -asb)), ady);
 }
 
 // Runs one glyph program or subroutine; GO_ON when it returned.
@@ -157,175 +291,233 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
     if (depth > maxdepth) return ASKFT;
     const unsigned char* p = code;
     const unsigned char* end = code + n;
-    // The stack depth and the step count live in locals while this program
-    // runs, and in the machine across a subroutine call and after a return.
+    int32_t* a = m.stack;
+    // The stack depth and the operators left to run live in locals while
+    // this program runs, and in the machine across a call and after a
+    // return. Counting operators alone bounds the work: between two, the
+    // stack holds at most maxstack numbers.
     int sp = m.sp;
-    long stepsleft = maxsteps - m.steps;
-    double* a = m.stack;
-    auto need = [&](int k) { return sp >= k; };
+    long stepsleft = *m.steps;
+    // A glyph program that simply stops has ended as with endchar, which is
+    // how FreeType takes it, even inside a number.
+    // Operands left over, FreeType would refuse.
+    auto stops = [&]() {
+        return depth == 0 && m.havewidth && !m.flexing && sp == 0 ? ENDED : ASKFT;
+    };
     while (p < end) {
-        if (--stepsleft < 0) return DAMAGED;
         int v = *p++;
         if (v >= 32) {
-            double num;
-            if (v <= 246) {
-                if (sp >= maxstack) return ASKFT;
-                a[sp++] = v - 139;
-                continue;
-            } else if (v <= 254) {
-                if (p == end) return ASKFT;
-                int w = *p++;
-                num = v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108;
-            } else {
-                if (end - p < 4) return ASKFT;
-                uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
-                             p[3];
-                p += 4;
-                num = double(int32_t(u));
-            }
             if (sp >= maxstack) return ASKFT;
-            a[sp++] = num;
+            if (v <= 246) {
+                a[sp] = v - 139;
+            } else if (v <= 254) {
+                if (p == end) return stops();
+                int w = *p++;
+                a[sp] = v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108;
+            } else {
+                if (end - p < 4) return stops();
+                a[sp] = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 |
+                                uint32_t(p[2]) << 8 | p[3]);
+                p += 4;
+                if (a[sp] > largeint || a[sp] < -largeint) m.large = true;
+            }
+            m.whole[sp++] = true;
             continue;
         }
+        if (--stepsleft < 0) return DAMAGED;
         if (v == 12) {
             if (p == end) return ASKFT;
             v = 100 + *p++;  // two-byte operators as 100 + second byte
         }
+        // Only pops, and the calls and returns between them, take the
+        // results of an other subroutine; only div takes a large number.
+        if (m.known | m.nresults | int(m.large)) {
+            if (v != 117 && v != 10 && v != 11) m.known = m.nresults = 0;
+            if (v != 112) m.large = false;
+        }
         switch (v) {
-        case 1: case 3: case 100: case 101: case 102:  // hints and dot sections
+        // Hints take exactly their operands, dot sections none, or FreeType
+        // would refuse them.
+        case 1: case 3:  // hstem, vstem
+            if (sp != 2) return ASKFT;
             sp = 0;
             break;
+        case 101: case 102:  // vstem3, hstem3
+            if (sp != 6) return ASKFT;
+            sp = 0;
+            break;
+        case 100:  // dotsection
+            if (sp != 0) return ASKFT;
+            break;
         case 13:  // hsbw: sbx wx
-            if (!need(2)) return ASKFT;
-            m.x = a[sp - 2];
-            m.y = 0;
-            m.width = a[sp - 1];
+            if (sp != 2 || m.havewidth) return ASKFT;
+            m.sbx = fixedof(m, 0);
+            m.x = add(m.originx, m.sbx);
+            m.y = m.originy;
+            m.width = fixedof(m, 1);
             m.havewidth = true;
             sp = 0;
             break;
         case 107:  // sbw: sbx sby wx wy
-            if (!need(4)) return ASKFT;
-            m.x = a[sp - 4];
-            m.y = a[sp - 3];
-            m.width = a[sp - 2];
+            if (sp != 4 || m.havewidth) return ASKFT;
+            m.sbx = fixedof(m, 0);
+            m.x = add(m.originx, m.sbx);
+            m.y = add(m.originy, fixedof(m, 1));
+            m.width = fixedof(m, 2);
             m.havewidth = true;
             sp = 0;
             break;
-        // Drawing needs the side bearing first.
+        // Drawing needs the side bearing first. A move takes its operands
+        // from the top of the stack; inside a flex it only places a point.
         case 21: case 22: case 4: {  // rmoveto, hmoveto, vmoveto
             int k = v == 21 ? 2 : 1;
-            if (!m.havewidth || !need(k)) return ASKFT;
-            double dx = v == 21 ? a[sp - 2] : v == 22 ? a[sp - 1] : 0;
-            double dy = v == 21 ? a[sp - 1] : v == 4 ? a[sp - 1] : 0;
-            m.x += dx;
-            m.y += dy;
-            // Inside a flex the moves only place its points.
+            if (!m.havewidth || sp < k) return ASKFT;
+            int32_t dx = v == 21 ? fixedof(m, sp - 2) : v == 22 ? fixedof(m, sp - 1) : 0;
+            int32_t dy = v != 22 ? fixedof(m, sp - 1) : 0;
+            m.x = add(m.x, dx);
+            m.y = add(m.y, dy);
             if (!m.flexing) m.pathopen = false;
+            m.moved = true;
             sp = 0;
             break;
         }
+        // Lines and curves take exactly their operands; FreeType would
+        // read more as a series of them. Before any move, FreeType's first
+        // point is not the side bearing.
         case 5:  // rlineto
-            if (!m.havewidth || !need(2)) return ASKFT;
-            lineto(m, a[sp - 2], a[sp - 1]);
+            if (!m.moved || m.flexing || sp != 2) return ASKFT;
+            lineto(m, fixedof(m, 0), fixedof(m, 1));
             sp = 0;
             break;
         case 6: case 7:  // hlineto, vlineto
-            if (!m.havewidth || !need(1)) return ASKFT;
-            lineto(m, v == 6 ? a[sp - 1] : 0, v == 7 ? a[sp - 1] : 0);
+            if (!m.moved || m.flexing || sp != 1) return ASKFT;
+            lineto(m, v == 6 ? fixedof(m, 0) : 0, v == 7 ? fixedof(m, 0) : 0);
             sp = 0;
             break;
-        case 8: {  // rrcurveto
-            if (!m.havewidth || !need(6)) return ASKFT;
-            double* q = a + sp - 6;
-            rcurveto(m, q[0], q[1], q[2], q[3], q[4], q[5]);
+        case 8:  // rrcurveto
+            if (!m.moved || m.flexing || sp != 6) return ASKFT;
+            rcurveto(m, fixedof(m, 0), fixedof(m, 1), fixedof(m, 2), fixedof(m, 3),
+                     fixedof(m, 4), fixedof(m, 5));
             sp = 0;
             break;
-        }
-        case 30: {  // vhcurveto: dy1 dx2 dy2 dx3
-            if (!m.havewidth || !need(4)) return ASKFT;
-            double* q = a + sp - 4;
-            rcurveto(m, 0, q[0], q[1], q[2], q[3], 0);
+        case 30:  // vhcurveto: dy1 dx2 dy2 dx3
+            if (!m.moved || m.flexing || sp != 4) return ASKFT;
+            rcurveto(m, 0, fixedof(m, 0), fixedof(m, 1), fixedof(m, 2), fixedof(m, 3), 0);
             sp = 0;
             break;
-        }
-        case 31: {  // hvcurveto: dx1 dx2 dy2 dy3
-            if (!m.havewidth || !need(4)) return ASKFT;
-            double* q = a + sp - 4;
-            rcurveto(m, q[0], 0, q[1], q[2], 0, q[3]);
+        case 31:  // hvcurveto: dx1 dx2 dy2 dy3
+            if (!m.moved || m.flexing || sp != 4) return ASKFT;
+            rcurveto(m, fixedof(m, 0), 0, fixedof(m, 1), fixedof(m, 2), 0, fixedof(m, 3));
             sp = 0;
             break;
-        }
         case 9:  // closepath: the current point stays where it is
             m.pathopen = false;
+            m.moved = false;
             sp = 0;
             break;
         case 10: {  // callsubr
-            if (!need(1)) return ASKFT;
-            const std::string* sub = subroutine(m, a[--sp]);
+            if (sp < 1 || !m.whole[sp - 1]) return ASKFT;
+            const subr* sub = subroutine(m, a[sp - 1]);
             if (!sub) return ASKFT;
+            --sp;
+            if (sub->kind == SUBR_NOTHING) break;
+            if (sub->kind == SUBR_HINTS) {   // as its hint operators would leave things
+                m.known = m.nresults = 0;
+                m.large = false;
+                sp = 0;
+                break;
+            }
             m.sp = sp;
-            m.steps = maxsteps - stepsleft;
-            int r = run(m, reinterpret_cast<const unsigned char*>(sub->data()), sub->size(),
-                        depth + 1);
+            *m.steps = stepsleft;
+            int r = run(m, reinterpret_cast<const unsigned char*>(sub->code.data()),
+                        sub->code.size(), depth + 1);
             if (r != GO_ON) return r;
             sp = m.sp;
-            stepsleft = maxsteps - m.steps;
+            stepsleft = *m.steps;
             break;
         }
         case 11:  // return
+            if (depth == 0) return ASKFT;
             m.sp = sp;
-            m.steps = maxsteps - stepsleft;
+            *m.steps = stepsleft;
             return GO_ON;
         case 14:  // endchar
-            return m.havewidth && !m.flexing ? ENDED : ASKFT;
-        case 112:  // div
-            if (!need(2) || a[sp - 1] == 0) return ASKFT;
-            a[sp - 2] /= a[sp - 1];
+            return m.havewidth && !m.flexing && sp == 0 ? ENDED : ASKFT;
+        case 106:  // seac
+            m.sp = sp;
+            *m.steps = stepsleft;
+            return seac(m);
+        case 112: {  // div: a large number and its divisor go in as written
+            if (sp < 2) return ASKFT;
+            int32_t q;
+            if (m.large) {
+                if (!m.whole[sp - 1] || !m.whole[sp - 2]) return ASKFT;
+                q = divfix(a[sp - 2], a[sp - 1]);
+                m.large = false;
+            } else {
+                q = divfix(fixedof(m, sp - 2), fixedof(m, sp - 1));
+            }
             --sp;
-            m.whole = false;
+            a[sp - 1] = q;
+            m.whole[sp - 1] = false;
             break;
+        }
         case 116: {  // callothersubr: args... nargs number
-            if (!need(2)) return ASKFT;
-            double number = a[sp - 1], nargs = a[sp - 2];
-            if (!(nargs >= 0 && nargs <= sp - 2) || number != int(number)) return ASKFT;
-            sp -= 2 + int(nargs);
-            int r = othersubr(m, int(number), int(nargs));
+            if (sp < 2 || !m.whole[sp - 1] || !m.whole[sp - 2]) return ASKFT;
+            int32_t number = a[sp - 1], nargs = a[sp - 2];
+            if (nargs < 0 || nargs > sp - 2) return ASKFT;
+            m.sp = sp - 2;
+            int r = othersubr(m, number, nargs);
             if (r != GO_ON) return r;
+            sp = m.sp;
             break;
         }
         case 117:  // pop
-            if (m.nextresult >= m.nresults || sp >= maxstack) return ASKFT;
-            a[sp++] = m.results[m.nextresult++];
+            if (m.known > 0) {
+                --m.known;
+            } else {
+                if (m.nresults == 0 || sp >= maxstack) return ASKFT;
+                a[sp] = m.results[--m.nresults];
+                m.whole[sp++] = false;
+            }
             break;
         case 133:  // setcurrentpoint
-            if (!need(2)) return ASKFT;
-            m.x = a[sp - 2];
-            m.y = a[sp - 1];
+            if (sp < 2) return ASKFT;
+            m.x = fixedof(m, sp - 2);
+            m.y = fixedof(m, sp - 1);
+            m.flexing = false;
             sp = 0;
             break;
-        default:  // seac, blends and anything unknown
+        default:  // blends and anything unknown
             return ASKFT;
         }
     }
     m.sp = sp;
-    m.steps = maxsteps - stepsleft;
-    return depth == 0 ? ASKFT : GO_ON;  // a glyph program must end with endchar
+    *m.steps = stepsleft;
+    return depth > 0 ? GO_ON : stops();
 }
 
 }  // namespace
 
-csresult charstringmetrics(FT_Face face, FT_UInt gid, subrtable& subrs, double& width,
+csresult charstringmetrics(FT_Face face, FT_UInt gid, subrtable& subrs, long& width,
                            realbox& box)
 {
     size_t length;
     if (!fetch(face, PS_DICT_CHAR_STRING, gid, subrs.program, length)) return CS_ASKFT;
+    realbox drawn;
+    fixedbox hull;
+    long steps = maxsteps;
     machine m;
     m.face = face;
     m.subrs = &subrs;
+    m.box = &drawn;
+    m.hull = &hull;
+    m.steps = &steps;
     int r = run(m, reinterpret_cast<const unsigned char*>(subrs.program.data()), length, 0);
     if (r == DAMAGED) return CS_DAMAGED;
     if (r != ENDED) return CS_ASKFT;
-    width = m.width;
-    box = m.box;
+    // As FreeType's FT_RoundFix: half a unit goes away from zero.
+    width = long((int64_t(m.width) + 0x8000 - (m.width < 0)) >> 16);
+    box = drawn;
     return CS_DONE;
 }

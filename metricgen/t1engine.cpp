@@ -3,8 +3,11 @@
 #include "t1engine.h"
 
 #include "afmtext.h"
+#include "outfile.h"
+#include "stdoutcheck.h"
 
 #include FT_FONT_FORMATS_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +38,8 @@ struct fontrec {
 };
 
 struct fontbase {
-    FT_Library ftlib = nullptr;
+    FT_Library ftlib = nullptr;       // without the glyph name module: see t1initlib
+    FT_Library fullib = nullptr;      // with it, opened for the first font that needs it
     FILE* logfile = nullptr;          // null without T1_LOGFILE
     int flagword = 0;                 // set by t1setflags; no bit changes what the engine does
     std::vector<fontrec> fonts;       // indexed by font number
@@ -85,6 +89,12 @@ fontbase* t1initlib(int flags)
         delete b;
         return nullptr;
     }
+    // The glyph name module has FreeType build a Unicode map of every font
+    // as it loads it, which no AFM file needs, at a tenth of the cost of
+    // loading. Without it FreeType's glyph loader and character maps are
+    // gone too; the few fonts that need them are opened a second time in a
+    // library that has it.
+    FT_Remove_Module(b->ftlib, FT_Get_Module(b->ftlib, "psnames"));
     // A log that was asked for and cannot be written is a failed start,
     // not a silent run without it.
     if ((flags & T1_LOGFILE) && !(b->logfile = std::fopen("t1lib.log", "w"))) {
@@ -272,40 +282,44 @@ static bool samefile(const std::string& a, const std::string& b)
 }
 
 // Writes the AFM file; 0, or T1_NOCREATE or T1_NOWRITE with the system's
-// error number in `err`. An AFM file that is there already is written over
-// and then cut to the new length rather than emptied first: a file system
-// may flush an emptied and rewritten file to disk at its close, which costs
-// more than working out the metrics.
+// error number in `err`. The text goes to a new file beside the AFM that
+// replaces it only when complete: a damaged font or a full disk leaves an
+// AFM file that was there as it was, and a link named like the AFM is
+// replaced, never written through.
 static int writefile(const std::string& name, const std::string& text, int& err)
 {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    outfile out;
+    FILE* fp = outopen(out, name);
+    if (!fp) {
         err = errno;
         return T1_NOCREATE;
     }
-    err = 0;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        done += size_t(n);
-    }
-    // Only a regular file keeps what lay beyond the new end.
-    struct stat st;
-    if (err == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > off_t(done) &&
-        ftruncate(fd, off_t(done)) != 0)
+    std::fflush(fp);   // the text goes out in one write, past the stream's buffer
+    if (!writeall(fileno(fp), text.data(), text.size())) {
         err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        // A cut-off AFM would pass for a complete one.
-        std::remove(name.c_str());
+        outdiscard(out);
         return T1_NOWRITE;
     }
+    if (!outcommit(out)) {
+        err = errno;
+        return T1_NOWRITE;
+    }
+    err = 0;
     return 0;
+}
+
+// The font opened again in a FreeType library that has every module; null
+// when that fails.
+static FT_Face fullface(const fontrec& f)
+{
+    if (!base->fullib && FT_Init_FreeType(&base->fullib) != 0) {
+        base->fullib = nullptr;
+        return nullptr;
+    }
+    FT_Face face;
+    if (FT_New_Memory_Face(base->fullib, f.data.data.get(), FT_Long(f.data.size), 0, &face) != 0)
+        return nullptr;
+    return face;
 }
 
 int t1writeafm(int id)
@@ -317,7 +331,13 @@ int t1writeafm(int id)
     }
     std::string name = afmname(f->filename), text;
     int err = 0;
-    int result = samefile(name, f->filename) ? T1_SAMEFILE : afmtext(f->face, text);
+    std::string_view bytes(reinterpret_cast<const char*>(f->data.data.get()), f->data.size);
+    int result = samefile(name, f->filename) ? T1_SAMEFILE : afmtext(f->face, false, bytes, text);
+    if (result == AFM_NEEDFULLFACE) {
+        FT_Face full = fullface(*f);
+        result = full ? afmtext(full, true, bytes, text) : T1_BADGLYPH;
+        if (full) FT_Done_Face(full);
+    }
     if (result == 0) result = writefile(name, text, err);
     static const char* const why[] = {"written", "font not loaded", "damaged glyph program",
                                       "would replace the font file", "cannot be created",
@@ -348,6 +368,7 @@ int t1closelib()
     for (fontrec& f : base->fonts)
         if (f.face) FT_Done_Face(f.face);
     FT_Done_FreeType(base->ftlib);
+    if (base->fullib) FT_Done_FreeType(base->fullib);
     if (base->logfile) std::fclose(base->logfile);
     delete base;
     base = nullptr;

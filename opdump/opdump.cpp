@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "stdoutcheck.h"
+
 struct font_entry {
     int32_t number;     // the font number exactly as read
     font_entry* next;
@@ -62,19 +64,9 @@ static size_t outlen = 0;
 
 static void flushout()
 {
-    size_t done = 0;
-    while (done < outlen) {
-        ssize_t w = write(1, outbuf + done, outlen - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-            // The reader went away (opdump x.dvi | head): the listing is
-            // simply no longer wanted.
-            if (errno == EPIPE) std::_Exit(0);
-            std::perror("stdout");
-            std::_Exit(1);
-        }
-        done += size_t(w);
-    }
+    // A reader that went away (opdump x.dvi | head) wants no more of the
+    // listing: SIGPIPE, or the end-of-output handling, ends the run quietly.
+    if (!writeall(1, outbuf, outlen)) stdoutfailed(errno);
     outlen = 0;
 }
 
@@ -544,6 +536,7 @@ static void usage(const char* progname, const char* problem, int status)
 int main(int argc, char** argv)
 {
     const char* progname = argc > 0 ? argv[0] : "opdump";
+    watchstdout("stdout", "", 1);
     helpversion(argc, argv, "opdump", HELP, progname);
     if (argc > 2) usage(progname, "To many arguments", 1);
 

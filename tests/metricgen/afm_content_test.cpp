@@ -47,7 +47,10 @@ TEST(AfmContent, MatchesFoundryAfmOfUrwFonts)
         afmfile theirs = readafm(readfile(urwdir + "/" + name + ".afm"));
         for (const char* key : {"FontName", "FullName", "FamilyName", "Weight", "IsFixedPitch"})
             EXPECT_EQ(ours.header[key], theirs.header[key]) << key;
-        EXPECT_EQ(std::stod(ours.header["ItalicAngle"]), std::stod(theirs.header["ItalicAngle"]));
+        // The foundry keeps only the whole degrees of the angle that the
+        // font states (-15.0 for -15.5); ours is the font's own.
+        EXPECT_EQ(std::trunc(std::stod(ours.header["ItalicAngle"])),
+                  std::stod(theirs.header["ItalicAngle"]));
         EXPECT_EQ(ours.header["FontBBox"], theirs.header["FontBBox"]);
         EXPECT_EQ(ours.header["EncodingScheme"], theirs.header["EncodingScheme"]);
 
@@ -149,6 +152,42 @@ TEST(AfmContent, CorpusPfbFonts)
             EXPECT_EQ(our.width, std::round(their.width));
             if (our.box != std::vector<long>{0, 0, 0, 0}) {
                 EXPECT_TRUE(inside(our.box, their.box, 1));  // Bitstream rounds outwards
+            }
+        }
+    }
+}
+
+// The angle and the underline as the font states them, fractions and all,
+// as the foundries' own AFM files of these fonts give them.
+TEST(AfmContent, FontInfoNumbersAsTheFontStatesThem)
+{
+    const std::string lm = "/usr/share/texmf/fonts";
+    struct row {
+        std::string font, afm;
+    };
+    std::vector<row> rows;
+    if (!corpusdir().empty())
+        // Not c0419bt_: its AFM gives UnderlineThickness 82, the font 81.
+        for (const char* name : {"c0648bt_", "lmr10", "lmsy10"})
+            rows.push_back({corpusdir() + "/type1/" + name + ".pfb",
+                            corpusdir() + "/type1/" + name + ".afm"});
+    // Slanted and italic Latin Modern fonts, where the angle has a fraction.
+    for (const char* name : {"lmmi10", "lmro10"})
+        if (std::filesystem::exists(lm + "/type1/public/lm/" + name + ".pfb"))
+            rows.push_back({lm + "/type1/public/lm/" + name + ".pfb",
+                            lm + "/afm/public/lm/" + name + ".afm"});
+    if (rows.empty()) GTEST_SKIP() << "neither the corpus nor lmodern is there";
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.font);
+        TempDir dir;
+        afmfile ours = makeafm(dir, r.font, "font.pfb");
+        afmfile theirs = readafm(readfile(r.afm));
+        for (const char* key : {"ItalicAngle", "UnderlinePosition", "UnderlineThickness"}) {
+            ASSERT_TRUE(theirs.header.count(key)) << key;
+            // Bitstream writes 0.00 for 0; Latin Modern as the font does.
+            EXPECT_EQ(std::stod(ours.header[key]), std::stod(theirs.header[key])) << key;
+            if (r.afm.find("/lm/") != std::string::npos) {
+                EXPECT_EQ(ours.header[key], theirs.header[key]) << key;
             }
         }
     }

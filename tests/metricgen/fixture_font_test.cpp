@@ -112,6 +112,41 @@ TEST(FixtureFont, StandardEncodingLigaturesAndStems)
     EXPECT_EQ(m.afm.header["FontBBox"], "0 -100 1000 900");
 }
 
+// The two other encodings FreeType knows by name: ISO Latin-1 puts Agrave
+// at 192 and onesuperior at 185; the expert encoding dollaroldstyle at 36
+// and onesuperior at 201.
+TEST(FixtureFont, NamedEncodings)
+{
+    struct row {
+        const char* encoding;
+        std::vector<std::string> lines;
+    };
+    const row rows[] = {
+        {"ISOLatin1Encoding",
+         {"C 65 ; WX 600 ; N A", "C 185 ; WX 400 ; N onesuperior", "C 192 ; WX 300 ; N Agrave",
+          "C -1 ; WX 500 ; N .notdef", "C -1 ; WX 500 ; N dollaroldstyle"}},
+        {"ExpertEncoding",
+         {"C 36 ; WX 500 ; N dollaroldstyle", "C 201 ; WX 400 ; N onesuperior",
+          "C -1 ; WX 500 ; N .notdef", "C -1 ; WX 600 ; N A", "C -1 ; WX 300 ; N Agrave"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.encoding);
+        t1fontspec spec;
+        spec.namedencoding = r.encoding;
+        spec.glyphs = {{"A", "0 600 hsbw endchar", {}},
+                       {"Agrave", "0 300 hsbw endchar", {}},
+                       {"dollaroldstyle", "0 500 hsbw endchar", {}},
+                       {"onesuperior", "0 400 hsbw endchar", {}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.header["EncodingScheme"], "FontSpecific");
+        std::vector<std::string> lines;
+        for (const std::string& line : m.afm.lines)
+            if (line.rfind("C ", 0) == 0) lines.push_back(line.substr(0, line.find(" ; B")));
+        EXPECT_EQ(lines, r.lines);
+    }
+}
+
 // Under StandardEncoding a code goes to the first glyph of its name, and a
 // glyph of a name that the encoding lacks has none.
 TEST(FixtureFont, StandardEncodingCodes)
@@ -136,6 +171,40 @@ TEST(FixtureFont, StandardEncodingCodes)
                          "C -1 ; WX 600 ; N Aacute"}));
 }
 
+// ItalicAngle, UnderlinePosition and UnderlineThickness as the font writes
+// them: a fraction stays (FreeType would keep the whole part alone), a
+// needless ".0" goes, and the last definition of the key counts.
+TEST(FixtureFont, FontInfoNumbers)
+{
+    struct row {
+        const char* fontinfo;   // after the defaults 0, -100 and 50
+        const char* angle;
+        const char* position;
+        const char* thickness;
+    };
+    const row rows[] = {
+        {"", "0", "-100", "50"},
+        {"/ItalicAngle -9.5 def", "-9.5", "-100", "50"},
+        {"/ItalicAngle -14.04 def /UnderlinePosition -132.5 def /UnderlineThickness 40.25 def",
+         "-14.04", "-132.5", "40.25"},
+        {"/ItalicAngle -12.0 def\n/UnderlineThickness +61 def", "-12", "-100", "61"},
+        {"/ItalicAngle -0.0 def", "0", "-100", "50"},
+        // Another key that begins alike is not the angle.
+        {"/ItalicAngleX -7.5 def", "0", "-100", "50"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.fontinfo);
+        t1fontspec spec;
+        spec.extrafontinfo = r.fontinfo;
+        spec.glyphs = {{"A", "0 500 hsbw endchar", {65}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.header["ItalicAngle"], r.angle);
+        EXPECT_EQ(m.afm.header["UnderlinePosition"], r.position);
+        EXPECT_EQ(m.afm.header["UnderlineThickness"], r.thickness);
+    }
+}
+
 // A glyph program that calls a subroutine the font lacks: the AFM file is
 // not written, and the font is still removed.
 TEST(FixtureFont, DamagedGlyphProgram)
@@ -144,7 +213,7 @@ TEST(FixtureFont, DamagedGlyphProgram)
     spec.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar", {65}},
                    {"B", "0 500 hsbw 7 callsubr endchar", {66}}};
     made m = afmof(spec);
-    EXPECT_EQ(m.run.status, 0);
+    EXPECT_EQ(m.run.status, 2);
     EXPECT_EQ(m.run.out,
               "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
               "Removing font 0 ... finished\n");
@@ -186,6 +255,231 @@ TEST(FixtureFont, RunawaySubroutines)
               "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
               "Removing font 0 ... finished\n");
     EXPECT_FALSE(m.written);
+}
+
+// The subroutines of the glyph program tests: 0 to 2 carry out flex and
+// 4 hint replacement as in every Type 1 font; 5 holds hints alone; 7 takes
+// two results of an other subroutine. Subroutine 3 draws a line here, which
+// no real font's does: a hint replacement that called it instead of the
+// hint subroutine would show.
+const std::vector<std::string> programsubrs = {
+    "3 0 callothersubr pop pop setcurrentpoint return",
+    "0 1 callothersubr return",
+    "0 2 callothersubr return",
+    "0 300 rlineto return",
+    "1 3 callothersubr pop callsubr return",
+    "10 20 hstem 30 40 vstem return",
+    "return",
+    "pop pop rmoveto return",
+    "0 100 rlineto"};
+
+struct programcase {
+    const char* what;
+    const char* program;
+    long width;
+    std::vector<long> box;
+};
+
+// Every path of the glyph program reader, each box worked out from the
+// outline by hand. Points are kept as FreeType's loader keeps them: in
+// 16.16 fixed point, and in the end cut to whole units toward minus
+// infinity (after a rounding to 1/64 unit); a width is rounded, half a unit
+// away from zero.
+const programcase programcases[] = {
+    // From (100,100) the flex reference point (200,10), which is no point of
+    // the outline, then the curves (100,100) (140,100) (160,40) (200,40)
+    // and (200,40) (240,40) (260,100) (300,100), both straight on in x and
+    // y; setcurrentpoint leaves (300,100), then (300,200) and (100,200).
+    {"flex",
+     "0 600 hsbw 100 100 rmoveto 1 callsubr 100 -90 rmoveto 2 callsubr -60 90 rmoveto "
+     "2 callsubr 20 -60 rmoveto 2 callsubr 40 0 rmoveto 2 callsubr 40 0 rmoveto 2 callsubr "
+     "20 60 rmoveto 2 callsubr 40 0 rmoveto 2 callsubr 50 300 100 0 callsubr "
+     "0 100 rlineto -200 0 rlineto closepath endchar",
+     600,
+     {100, 40, 300, 200}},
+    // The square (0,0) (100,0) (100,100) (0,100); the pop gives back 5, so
+    // hint subroutine 5 runs, not subroutine 3 with its line.
+    {"hint replacement",
+     "0 500 hsbw 0 0 rmoveto 100 0 rlineto 5 1 3 callothersubr pop callsubr "
+     "0 100 rlineto -100 0 rlineto closepath endchar",
+     500,
+     {0, 0, 100, 100}},
+    {"hint replacement by subroutine 4",
+     "0 500 hsbw 0 0 rmoveto 100 0 rlineto 5 4 callsubr 0 100 rlineto -100 0 rlineto "
+     "closepath endchar",
+     500,
+     {0, 0, 100, 100}},
+    // Other subroutine 99 is unknown: its operands come back by the pops,
+    // the last first, leaving 300 200 100; rmoveto takes the top two, to
+    // (200,100), then (300,100) and (300,150).
+    {"unknown other subroutine",
+     "0 500 hsbw 300 100 200 3 99 callothersubr pop pop rmoveto 100 0 rlineto 0 50 rlineto "
+     "closepath endchar",
+     500,
+     {200, 100, 300, 150}},
+    // The pops in subroutine 7 still get the operands 20 and 10: (20,10)
+    // and (120,10).
+    {"unknown other subroutine, popped in a subroutine",
+     "0 500 hsbw 10 20 2 99 callothersubr 7 callsubr 100 0 rlineto endchar",
+     500,
+     {20, 10, 120, 10}},
+    // Side bearing (50,20), width 600: (50,20) (150,20) (150,120).
+    {"sbw", "50 20 600 0 sbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar", 600,
+     {50, 20, 150, 120}},
+    // (0,0) (100,0), then from (300,300) to (300,400).
+    {"setcurrentpoint",
+     "0 500 hsbw 0 0 rmoveto 100 0 rlineto 300 300 setcurrentpoint 0 100 rlineto closepath "
+     "endchar",
+     500,
+     {0, 0, 300, 400}},
+    // 583333 / 1000 = 583.333, 100000 / 1000 = 100, -250000 / 1000 = -250:
+    // (0,0) (100,0) (100,-250).
+    {"div of large operands",
+     "0 583333 1000 div hsbw 0 0 rmoveto 100000 1000 div 0 rlineto 0 -250000 1000 div "
+     "rlineto closepath endchar",
+     583,
+     {0, -250, 100, 0}},
+    // (0,0) (-2.5,0) (-2.5,2.5): x -2.5 is -3 in whole units, y 2.5 is 2.
+    {"div to halves", "0 500 hsbw 0 0 rmoveto -5 2 div 0 rlineto 0 5 2 div rlineto endchar",
+     500, {-3, 0, 0, 2}},
+    // Three moves by 1/3, 21845/65536 each, reach 65535/65536, which is 1
+    // at 1/64 units: (1,1) (11,11).
+    {"div to thirds",
+     "0 500 hsbw 1 3 div 1 3 div rmoveto 1 3 div 1 3 div rmoveto 1 3 div 1 3 div rmoveto "
+     "10 10 rlineto endchar",
+     500,
+     {1, 1, 11, 11}},
+    {"width 1751/3", "0 1751 3 div hsbw endchar", 584, {0, 0, 0, 0}},
+    {"width -1001/2", "0 -1001 2 div hsbw endchar", -501, {0, 0, 0, 0}},
+    // A program that breaks off, even inside a number, has ended there:
+    // (0,0) (100,0) (100,100).
+    {"cut off in a five-byte number",
+     "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto #255 #0", 500, {0, 0, 100, 100}},
+    {"cut off in a two-byte number", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto #248",
+     500, {0, 0, 100, 100}},
+    {"no endchar", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto", 500, {0, 0, 100, 100}},
+    // A subroutine without return ends as if it had one: (0,0) (100,0)
+    // (100,100).
+    {"subroutine without return", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 8 callsubr endchar",
+     500, {0, 0, 100, 100}},
+    // More operands than rlineto takes: FreeType's loader draws a line for
+    // each pair, to (10,20) and (40,60).
+    {"two lines by one rlineto", "0 500 hsbw 0 0 rmoveto 10 20 30 40 rlineto endchar", 500,
+     {0, 0, 40, 60}},
+    // A line before any move starts at the origin, not at the side bearing
+    // (10,20): (0,0) to (10,-80).
+    {"line before any move", "10 20 500 0 sbw 0 -100 rlineto endchar", 500, {0, -80, 10, 0}},
+    // (0,0), a curve by (0,100) (50,50) (150,50) and one by (200,50)
+    // (250,50) (250,-50); both keep between their ends.
+    {"vhcurveto and hvcurveto",
+     "0 500 hsbw 0 0 rmoveto 0 100 50 50 vhcurveto 50 50 0 -100 hvcurveto closepath endchar",
+     500,
+     {0, -50, 250, 50}},
+};
+
+TEST(FixtureFont, GlyphPrograms)
+{
+    for (const programcase& c : programcases) {
+        SCOPED_TRACE(c.what);
+        t1fontspec spec;
+        spec.subrs = programsubrs;
+        spec.glyphs = {{"g", c.program, {65}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.chars["g"].width, c.width);
+        EXPECT_EQ(m.afm.chars["g"].box, c.box);
+    }
+}
+
+// Accented characters (seac) over A (side bearing 40) and two accents:
+// acute, side bearing 100, points (100,750) (200,850) (200,750); grave,
+// side bearings (7,5), points (7,755) (107,855) (107,755). The base stays
+// where it stands alone, 40 to 590 by 0 to 700; the accent moves by the
+// accented character's own side bearing plus adx less asb, and by ady.
+// The width is the accented character's own.
+TEST(FixtureFont, AccentedCharacters)
+{
+    const programcase cases[] = {
+        // acute moved by (30 + 500 - 100, -100): 530 to 630 by 650 to 750.
+        {"accent side bearing as asb", "30 650 hsbw 100 500 -100 65 194 seac", 650,
+         {40, 0, 630, 750}},
+        // moved by (30 + 500 - 20, -100): 610 to 710.
+        {"asb of its own", "30 650 hsbw 20 500 -100 65 194 seac", 650, {40, 0, 710, 750}},
+        // grave moved by (400,-100): 407 to 507 by 655 to 755.
+        {"accent with sbw", "0 650 hsbw 100 500 -100 65 193 seac", 650, {40, 0, 590, 755}},
+        // The y side bearing 13 moves neither: acute at 511 to 611.
+        {"accented character with sbw", "11 13 650 0 sbw 100 500 -100 65 194 seac", 650,
+         {40, 0, 611, 750}},
+        // Code 1 is unused in StandardEncoding: .notdef, which draws nothing.
+        {"accent of an unused code", "0 600 hsbw 100 500 -100 65 1 seac", 600, {40, 0, 590, 700}},
+        // Nothing after seac is drawn.
+        {"more after seac", "0 600 hsbw 100 500 -100 65 194 seac 0 0 rmoveto 900 900 rlineto",
+         600, {40, 0, 600, 750}},
+        // adx 500.5 moves acute by 400.5: 500.5 to 600.5 is 500 to 600.
+        {"adx with a fraction", "0 600 hsbw 100 1001 2 div -100 65 194 seac", 600,
+         {40, 0, 600, 750}},
+    };
+    for (const programcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        t1fontspec spec;
+        spec.standardencoding = true;
+        spec.glyphs = {
+            {"A", "40 600 hsbw 0 0 rmoveto 550 0 rlineto 0 700 rlineto closepath endchar", {}},
+            {"acute", "100 300 hsbw 0 750 rmoveto 100 100 rlineto 0 -100 rlineto closepath endchar",
+             {}},
+            {"grave", "7 5 300 0 sbw 0 750 rmoveto 100 100 rlineto 0 -100 rlineto closepath endchar",
+             {}},
+            {"Aacute", c.program, {}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.chars["Aacute"].width, c.width);
+        EXPECT_EQ(m.afm.chars["Aacute"].box, c.box);
+    }
+}
+
+// Glyph programs that FreeType's loader refuses as well: the AFM file is
+// not written.
+TEST(FixtureFont, RefusedGlyphPrograms)
+{
+    struct row {
+        const char* what;
+        std::vector<t1glyph> glyphs;
+        bool standard;
+    };
+    const std::string square = "0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath";
+    const t1glyph base = {"A", "0 600 hsbw " + square + " endchar", {}};
+    const row rows[] = {
+        {"negative subroutine number", {{"g", "0 500 hsbw -1 callsubr endchar", {65}}}, false},
+        {"subroutine number past the last", {{"g", "0 500 hsbw 99 callsubr endchar", {65}}},
+         false},
+        {"subroutine number with a fraction", {{"g", "0 500 hsbw 5 2 div callsubr endchar", {65}}},
+         false},
+        {"more pops than results",
+         {{"g", "0 500 hsbw 10 20 2 99 callothersubr pop pop pop endchar", {65}}}, false},
+        {"a pop after another operator",
+         {{"g", "0 500 hsbw 10 20 2 99 callothersubr pop 0 0 rmoveto pop endchar", {65}}}, false},
+        {"hstem3 with two operands",
+         {{"g", "0 500 hsbw 1 2 hstem3 0 0 rmoveto 100 0 rlineto endchar", {65}}}, false},
+        {"flex end without a flex",
+         {{"g", "0 500 hsbw 50 300 100 0 callsubr endchar", {65}}}, false},
+        {"accent missing", {base, {"Adieresis", "0 600 hsbw 0 500 0 65 200 seac", {}}}, true},
+        {"seac within seac",
+         {base, {"acute", "0 300 hsbw 0 0 0 65 65 seac", {}},
+          {"Aacute", "0 600 hsbw 0 500 0 65 194 seac", {}}},
+         true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        t1fontspec spec;
+        spec.subrs = programsubrs;
+        spec.standardencoding = r.standard;
+        spec.glyphs = r.glyphs;
+        made m = afmof(spec);
+        EXPECT_EQ(m.run.out,
+                  "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
+                  "Removing font 0 ... finished\n");
+        EXPECT_FALSE(m.written);
+    }
 }
 
 }  // namespace

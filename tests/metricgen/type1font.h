@@ -20,17 +20,29 @@ struct t1fontspec {
     std::string extrafontinfo;   // more FontInfo entries, e.g. "/ItalicAngle -12 def"
     std::string extraprivate;    // more Private entries, e.g. "/StdHW [40] def"
     bool standardencoding = false;
+    std::string namedencoding;   // e.g. "ISOLatin1Encoding", in place of either
     std::vector<t1glyph> glyphs;   // .notdef is added first
     std::vector<std::string> subrs = {"return"};   // subroutines 0, 1, ...
 };
 
+// A token "#n" is the single byte n as it stands, for programs that break
+// off or hold what no operator name gives.
 inline std::string t1charstring(const std::string& program)
 {
     static const std::map<std::string, std::vector<int>> ops = {
-        {"hstem", {1}},     {"vstem", {3}},     {"vmoveto", {4}},   {"rlineto", {5}},
-        {"hlineto", {6}},   {"vlineto", {7}},   {"rrcurveto", {8}}, {"closepath", {9}},
-        {"callsubr", {10}}, {"return", {11}},   {"hsbw", {13}},     {"endchar", {14}},
-        {"rmoveto", {21}},  {"hmoveto", {22}},  {"div", {12, 12}},  {"seac", {12, 6}}};
+        {"hstem", {1}},           {"vstem", {3}},
+        {"vmoveto", {4}},         {"rlineto", {5}},
+        {"hlineto", {6}},         {"vlineto", {7}},
+        {"rrcurveto", {8}},       {"closepath", {9}},
+        {"callsubr", {10}},       {"return", {11}},
+        {"hsbw", {13}},           {"endchar", {14}},
+        {"rmoveto", {21}},        {"hmoveto", {22}},
+        {"vhcurveto", {30}},      {"hvcurveto", {31}},
+        {"dotsection", {12, 0}},  {"vstem3", {12, 1}},
+        {"hstem3", {12, 2}},      {"seac", {12, 6}},
+        {"sbw", {12, 7}},         {"div", {12, 12}},
+        {"callothersubr", {12, 16}}, {"pop", {12, 17}},
+        {"setcurrentpoint", {12, 33}}};
     std::string out;
     std::istringstream in(program);
     std::string tok;
@@ -38,6 +50,10 @@ inline std::string t1charstring(const std::string& program)
         auto op = ops.find(tok);
         if (op != ops.end()) {
             for (int b : op->second) out += char(b);
+            continue;
+        }
+        if (tok[0] == '#') {
+            out += char(std::stoi(tok.substr(1)));
             continue;
         }
         long v = std::stol(tok);
@@ -81,7 +97,9 @@ inline std::string t1font(const t1fontspec& spec)
          spec.extrafontinfo + "\nend readonly def\n";
     f += "/FontName /" + spec.fontname + " def\n/PaintType 0 def\n/FontType 1 def\n";
     f += "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n";
-    if (spec.standardencoding) {
+    if (!spec.namedencoding.empty()) {
+        f += "/Encoding " + spec.namedencoding + " def\n";
+    } else if (spec.standardencoding) {
         f += "/Encoding StandardEncoding def\n";
     } else {
         f += "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n";

@@ -128,7 +128,7 @@ TEST(Scriptstub, PassesTheExitStatusOn)
         {"#!no-such-interpreter\n", 255},            // not on PATH either
         {"#!" + dir.path + "\n", 255},                // not a program
         // A file that is not a program is not handed to a shell instead.
-        {"#!" + dir.file("data") + "\n", 255},
+        {std::string("#!") + dir.file("data") + "\n", 255},
     };
     writefile(dir.file("data"), "echo ran\n");
     chmod(dir.file("data").c_str(), 0755);
@@ -153,13 +153,13 @@ TEST(Scriptstub, SearchesPathForAnInterpreterWithoutDirectory)
     script(dir.file("bin2/interp"), "#!/bin/sh\necho bin2 \"$@\"\n");
     writefile(dir.file("bin1/interp"), "echo bin1\n");
     script(dir.file("s"), "#!interp -x\n");
-    std::string path = "PATH=" + dir.file("nowhere") + ":" + dir.file("bin1") + ":" + dir.file("bin2");
+    std::string path = std::string("PATH=") + dir.file("nowhere") + ":" + dir.file("bin1") + ":" + dir.file("bin2");
     RunResult r = run(launcher, {.args = {"a"}, .env = {path}});
-    EXPECT_EQ(r.out, "bin2 -x " + dir.file("s") + " a\n");
+    EXPECT_EQ(r.out, std::string("bin2 -x ") + dir.file("s") + " a\n");
     EXPECT_EQ(r.status, 0);
     // An empty entry is the working directory.
     r = run(launcher, {.env = {"PATH=/nowhere::/nowhere2"}, .cwd = dir.file("bin2")});
-    EXPECT_EQ(r.out, "bin2 -x " + dir.file("s") + "\n");
+    EXPECT_EQ(r.out, std::string("bin2 -x ") + dir.file("s") + "\n");
 }
 
 // Under its own name the launcher would run itself as a script.
@@ -184,7 +184,7 @@ TEST(Scriptstub, UnderItsOwnNameRunsNothing)
         EXPECT_EQ(version.err, "");
         // Started bare through PATH, it knows its name from the system.
         RunResult bare = run(launcher, {.args = {"--version"}, .argv0 = name,
-                                        .env = {"PATH=" + dir.path}});
+                                        .env = {std::string("PATH=") + dir.path}});
         EXPECT_EQ(bare.out, version.out);
         // Anything else: a note on standard error, status 1.
         for (std::vector<std::string> args :
@@ -200,7 +200,7 @@ TEST(Scriptstub, UnderItsOwnNameRunsNothing)
     std::string launcher = install(dir.path, "tool.run");
     script(dir.file("tool"), std::string("#!/bin/sh\n") + SHOW_ARGS);
     RunResult r = run(launcher, {.args = {"--help"}});
-    EXPECT_EQ(r.out, "[" + dir.file("tool") + "]\n[--help]\n");
+    EXPECT_EQ(r.out, std::string("[") + dir.file("tool") + "]\n[--help]\n");
     EXPECT_EQ(run(launcher, {.args = {"--version"}}).status, 0);
 }
 
