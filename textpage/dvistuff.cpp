@@ -2,11 +2,13 @@
 // pages, carries out the selected ones on a grid of character cells and
 // writes each page as text lines.
 #include "textpage.h"
+#include "encodings.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory_resource>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,7 @@ unsigned char pageswitchon;
 unsigned char sequenceon;
 unsigned char noffd;
 unsigned char scascii;
+unsigned char utf8out;
 int32_t opcode;
 
 static int32_t maxpagewidth;   // u of the postamble: the widest page
@@ -34,11 +37,12 @@ struct stackentry {
 static std::vector<stackentry> stack;
 static int32_t sptr;           // entries of `stack` in use
 
-// Vertical distances in the file's units: half a line decides whether a
+// Vertical distances, TeX's lengths converted into the file's units when
+// the preamble is read (scalethresholds): half a line decides whether a
 // character stays on the current line; a line's height separates lines.
-constexpr int32_t HALFLINE = 225000;
-constexpr int32_t LINE = 450000;
-constexpr int32_t RULEROW = 495000;   // rise from one rule row to the next
+static int32_t halfline = 225000;
+static int32_t lineheight = 450000;
+static int32_t rulerise = 495000;   // rise from one rule row to the next
 
 // Registers wrap around like the 32-bit numbers of the format.
 static int32_t plus(int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_t(uint64_t(b))); }
@@ -98,7 +102,14 @@ static void skip(int64_t n)
 static int32_t num(int n)
 {
     uint32_t r = 0;
-    for (int i = 0; i < n; ++i) r = r << 8 | needbyte();
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i + uint64_t(n) <= uint64_t(buflen)) [[likely]] {
+        // All in the window: no test per byte.
+        for (int k = 0; k < n; ++k) r = r << 8 | inbuf[i + uint64_t(k)];
+        filepos += n;
+        return int32_t(r);
+    }
+    for (int k = 0; k < n; ++k) r = r << 8 | needbyte();
     return int32_t(r);
 }
 
@@ -106,10 +117,10 @@ static int32_t num(int n)
 static int32_t snum(int n)
 {
     if (n == 0) return 0;
-    uint32_t r = needbyte();
-    if (r >= 128) r |= 0xffffff00u;
-    for (int i = 1; i < n; ++i) r = r << 8 | needbyte();
-    return int32_t(r);
+    uint32_t r = uint32_t(num(n));
+    // Sign-extend from the top bit of the first byte.
+    int shift = 32 - 8 * n;
+    return int32_t(r << shift) >> shift;
 }
 
 // ---- The DVI commands ----------------------------------------------------
@@ -117,7 +128,7 @@ static int32_t snum(int n)
 enum cmdgroup : unsigned char {
     SETCHAR, SET, SETRULE, PUT, PUTRULE, NOP, BOP, EOP, PUSH, POP,
     RIGHT, W0, W, X0, X, DOWN, Y0, Y, Z0, Z,
-    FNTNUM, FNT, XXX, FNTDEF, PRE, POST, POSTPOST, UNDEFINED
+    FNTNUM, FNT, XXX, FNTDEF, PRE, POST, POSTPOST, UNDEFINED, DIR
 };
 
 struct dvicommand {
@@ -159,7 +170,8 @@ static constexpr std::array<dvicommand, 256> makecommands()
     t[247] = {PRE, 0};
     t[248] = {POST, 0};
     t[249] = {POSTPOST, 0};
-    group(250, 6, UNDEFINED, 0);
+    group(250, 5, UNDEFINED, 0);
+    t[255] = {DIR, 1};   // pTeX's typesetting direction; known only with -U
     return t;
 }
 static constexpr std::array<dvicommand, 256> dvicommands = makecommands();
@@ -182,10 +194,34 @@ struct font_entry {
     int32_t number;
     font_entry* next;
     std::string name;   // area and name run together
-    bool symbol;        // the name holds "sy": a symbol font
+    fontkind kind;      // what the name tells: encoding, symbol font, upTeX
 };
 static font_entry* fonts;
 static std::unordered_map<int32_t, font_entry*> fontindex;   // the same entries by number
+static std::array<font_entry*, 256> smallfonts;              // those of numbers 0 to 255, at hand
+
+// The current font's kind; a font number never defined is a text font.
+static fontkind currentfont{OT1, false, false};
+
+// The default output of one code: up to seven characters.
+struct asciitext {
+    unsigned char len;
+    char text[7];
+};
+using asciicodes = std::array<asciitext, 256>;
+
+// The default output of each code of TeX's text fonts and symbol fonts
+// (codes not named stand for themselves), and of the fonts in T1 and TS1;
+// a code of 128 or more in the first two prints "#".
+static asciicodes normtable, symtable, t1table, ts1table;
+static const asciicodes* asciifont = &normtable;   // the current font's
+
+// With -U, each encoding's codes that are one code point (flagged ACCENT
+// for an accent glyph); 0 for the others, which take the longer way.
+using unicodecodes = std::array<char32_t, 256>;
+static std::array<unicodecodes, NENCODINGS> unicodetables;
+static const unicodecodes* unicodefont = &unicodetables[OT1];   // the current font's; none for
+                                                                 // upTeX's and symbol fonts by name
 
 static void fontdef(int width)
 {
@@ -197,18 +233,27 @@ static void fontdef(int width)
     for (int i = 0; i < length; ++i) name += char(needbyte());
     font_entry*& entry = fontindex[k];
     if (!entry) {
-        entry = new font_entry{k, fonts, "", false};
+        entry = new font_entry{k, fonts, "", {}};
         fonts = entry;
+        if (uint32_t(k) < smallfonts.size()) smallfonts[size_t(k)] = entry;
     }
     entry->name = std::move(name);
-    // The name is a C string to the format's users: it ends at a NUL.
-    entry->symbol = std::strstr(entry->name.c_str(), "sy") != nullptr;
+    entry->kind = fontencoding(entry->name);
 }
 
 static void setfont(int32_t k)
 {
-    auto found = fontindex.find(k);
-    symbolfont = found != fontindex.end() && found->second->symbol;
+    const font_entry* entry = nullptr;
+    if (uint32_t(k) < smallfonts.size()) {
+        entry = smallfonts[size_t(k)];
+    } else if (auto found = fontindex.find(k); found != fontindex.end()) {
+        entry = found->second;
+    }
+    currentfont = entry ? entry->kind : fontkind{OT1, false, false};
+    symbolfont = currentfont.symbol;
+    asciifont = symbolfont ? &symtable : currentfont.enc == T1 ? &t1table : currentfont.enc == TS1 ? &ts1table : &normtable;
+    bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
+    unicodefont = bytable ? &unicodetables[size_t(currentfont.enc)] : nullptr;
 }
 
 // ---- The text page buffer ------------------------------------------------
@@ -217,29 +262,54 @@ constexpr int MINCOL = -50;   // text left of the DVI origin
 constexpr int MAXCOL = 152;   // the overflow column
 constexpr int NOCOL = -51;
 
+// A cell holds one character: a byte of the default output, or with -U a
+// Unicode code point, or one of these marks above Unicode's range.
+constexpr char32_t WIDEFILL = 0x110000;   // the right half of a two-column character
+constexpr char32_t ACCENT = 0x20000000;   // flag: an accent glyph, awaiting its letter
+constexpr char32_t EXTRA = 0x40000000;    // flag: index into `extras`, a letter with its marks
+constexpr char32_t CODEMASK = 0x1fffffff;
+
 struct textline {
     int32_t vv;           // the v at which the line was made
     int32_t lastcolumn;   // rightmost column holding a character, NOCOL when none
     textline* prev;
     textline* next;
-    unsigned char text[MAXCOL - MINCOL + 2];   // columns MINCOL..MAXCOL and a NUL
-    unsigned char& cell(int col) { return text[col - MINCOL]; }
+    char32_t text[MAXCOL - MINCOL + 1];   // columns MINCOL..MAXCOL
+    char32_t& cell(int col) { return text[col - MINCOL]; }
 };
 
 static textline* firstline;
 static textline* lastline;
 static textline* currentline;
-static int32_t firstcolumn;                      // leftmost column used on the page
-static std::map<int32_t, textline*> lineindex;   // the page's lines by vv, for findline
-static int placedcolumn;                         // where outchar put its last character
+static int32_t firstcolumn;                   // leftmost column used on the page
+// The page's lines by vv, for findline. Lines made below all others, and
+// those made above all others, come in order: each kind goes into a vector.
+// The few made between two lines go into a map, whose nodes come back to
+// the pool at the end of a page for the next one.
+static std::vector<textline*> lowerlines;   // vv ascending
+static std::vector<textline*> upperlines;   // vv descending
+static std::pmr::unsynchronized_pool_resource linenodes;
+static std::pmr::map<int32_t, textline*> middlelines(&linenodes);
+static int placedcolumn;                      // where outchar put its last character
+static std::vector<std::u32string> extras;    // the page's cells of more than one code point
+static textline* sparelines;                 // lines of earlier pages, blank again, by `next`
+static bool accentsonpage;                    // with -U: an accent glyph was placed on the page
+static textline blankline;                    // all cells blank (set up by maketables)
 
+// A blank line: one of an earlier page when there is one, so that memory
+// does not grow with the number of pages.
 static textline* getline()
 {
-    textline* line = new textline;
+    textline* line;
+    if (sparelines) {
+        line = sparelines;
+        sparelines = line->next;
+    } else {
+        line = new textline;
+        std::memcpy(line->text, blankline.text, sizeof line->text);
+    }
     line->lastcolumn = NOCOL;
     line->prev = line->next = nullptr;
-    std::memset(line->text, ' ', MAXCOL - MINCOL + 1);
-    line->text[MAXCOL - MINCOL + 1] = 0;
     return line;
 }
 
@@ -251,20 +321,41 @@ static textline* newline(textline* above, textline* below)
     line->next = below;
     if (above) above->next = line; else firstline = line;
     if (below) below->prev = line; else lastline = line;
-    lineindex.emplace(v, line);
+    if (!below)
+        lowerlines.push_back(line);
+    else if (!above)
+        upperlines.push_back(line);
+    else
+        middlelines.emplace(v, line);
     return line;
 }
 
+// At most this many lines on a page, and rows in a rule: as many as TeX's
+// unit leaves room for (2^32 / 450000), so that a file in a much finer
+// unit can make no more. Beyond them, characters go onto the nearest line.
+constexpr size_t MAXLINES = 9545;
+
 static textline* findline()
 {
+    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
     if (v <= firstline->vv)
-        return int64_t(firstline->vv) - v > LINE ? newline(nullptr, firstline) : firstline;
+        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
     if (v >= lastline->vv)
-        return int64_t(v) - lastline->vv > LINE ? newline(lastline, nullptr) : lastline;
-    textline* below = lineindex.upper_bound(v)->second;
-    textline* above = below->prev;
+        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
+    // The lowest line at or above v, and the one below it.
+    textline* above = nullptr;
+    auto take = [&](textline* l) {
+        if (!above || l->vv > above->vv) above = l;
+    };
+    auto low = std::partition_point(lowerlines.begin(), lowerlines.end(), [](const textline* l) { return l->vv <= v; });
+    if (low != lowerlines.begin()) take(low[-1]);
+    auto upper = std::partition_point(upperlines.begin(), upperlines.end(), [](const textline* l) { return l->vv > v; });
+    if (upper != upperlines.end()) take(*upper);
+    auto mid = middlelines.upper_bound(v);
+    if (mid != middlelines.begin()) take(std::prev(mid)->second);
+    textline* below = above->next;
     int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
-    if (up >= LINE && down >= LINE) return newline(above, below);
+    if (up >= lineheight && down >= lineheight && room) return newline(above, below);
     return up < down ? above : below;
 }
 
@@ -276,25 +367,150 @@ static int column(int32_t hh)
 
 // With -s, a letter a, A, o or O within two columns of a dieresis (shown as
 // a double quote) or a ring accent (code 23) merges with it.
-static int nationalchar(int ch, unsigned char mark)
+static char32_t nationalchar(char32_t ch, char32_t mark)
 {
     static const char dieresis[] = "{[|\\", ring[] = "}]oO";
     int i = ch == 'a' ? 0 : ch == 'A' ? 1 : ch == 'o' ? 2 : 3;
-    return mark == '"' ? dieresis[i] : ring[i];
+    return char32_t(mark == '"' ? dieresis[i] : ring[i]);
+}
+
+// The accents of the encodings: the spacing form an accent glyph's cell
+// holds, and the combining mark it stands for (set up by maketables).
+static std::vector<std::pair<char32_t, char32_t>> accentmarks;
+
+static char32_t combiningof(char32_t spacing)
+{
+    for (auto [s, mark] : accentmarks)
+        if (s == spacing) return mark;
+    return 0;
+}
+
+static char32_t extracell(std::u32string text)
+{
+    extras.push_back(std::move(text));
+    return EXTRA | char32_t(extras.size() - 1);
+}
+
+// A Latin letter, which an accent beside it is put on.
+static bool islatinletter(char32_t c)
+{
+    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7);
+}
+
+// With -U, a letter with an accent glyph in its own column or one beside
+// it (the rightmost counts) takes the accent's cell, as one character.
+static bool putaccent(textline* line, int& col, char32_t& ch)
+{
+    if (!accentsonpage || !islatinletter(ch)) return false;
+    for (int c = std::min(col + 1, MAXCOL - 1); c >= std::max(col - 1, MINCOL); --c) {
+        char32_t cell = line->cell(c);
+        if (!(cell & ACCENT) || (cell & EXTRA)) continue;
+        char32_t mark = combiningof(cell & CODEMASK);
+        // TeX puts accents over a dotless i or j.
+        char32_t base = mark < 0x323 && ch == 0x131 ? U'i' : mark < 0x323 && ch == 0x237 ? U'j' : ch;
+        char32_t composed = compose(base, mark);
+        ch = composed ? composed : mark ? extracell({base, mark}) : ch;
+        col = c;
+        return true;
+    }
+    return false;
+}
+
+// A combining mark joins the character before it, taking no column;
+// false when there is none.
+static bool putmark(textline* line, int col, char32_t mark)
+{
+    int at = col - 1;
+    if (at > MINCOL && line->cell(at) == WIDEFILL) --at;
+    if (at < MINCOL || at >= MAXCOL || line->cell(at) == U' ' || line->cell(at) < 32) return false;
+    char32_t& cell = line->cell(at);
+    if (cell & EXTRA) {
+        std::u32string& text = extras[cell & CODEMASK];
+        if (text.size() < 8) text += mark;   // bounded: one cell cannot grow without end
+    } else {
+        cell = extracell({cell & ~ACCENT, mark});
+    }
+    return true;
+}
+
+// Columns a character of the -U output takes; -1 for one that prints
+// nothing (control characters).
+static int cellsof(char32_t ch)
+{
+    if (ch & (ACCENT | EXTRA)) ch &= CODEMASK;
+    if (ch < 32 || (ch >= 127 && ch < 160)) return -1;
+    return columnsof(ch);
+}
+
+// Stores ch, of width cells, at col on line, or at the next blank cell(s)
+// to the right; returns the cells by which h moved.
+[[gnu::always_inline]] static inline int storechar(textline* line, int col, char32_t ch, int width, bool merged,
+                                                   bool printing)
+{
+    int moved = 0;
+    if (!merged && (line->cell(col) != U' ' || (width == 2 && col < MAXCOL && line->cell(col + 1) != U' '))) [[unlikely]] {
+        // Step right to the next blank cell (two for a wide character), or
+        // to the overflow column.
+        int newcol = col;
+        while (newcol < MAXCOL && (line->cell(newcol) != U' ' || (width == 2 && line->cell(newcol + 1) != U' ')))
+            ++newcol;
+        moved = newcol - col;
+        h = plus(h, int64_t(moved) * charwidth);
+        col = newcol;
+    }
+    if (!printing) [[unlikely]]
+        return moved;
+    if (col + width - 1 >= MAXCOL) [[unlikely]] {
+        // Out of columns: a wide character at 151 does not fit either.
+        col = MAXCOL;
+        line->cell(col) = '@';
+    } else {
+        line->cell(col) = ch;
+        if (width == 2) line->cell(col + 1) = WIDEFILL;
+    }
+    int last = std::min(col + width - 1, MAXCOL);
+    if (last > line->lastcolumn) line->lastcolumn = last;
+    if (col < firstcolumn) firstcolumn = col;
+    h = plus(h, int64_t(width) * charwidth);
+    placedcolumn = col;
+    return moved + width;
+}
+
+static textline* lineforv()
+{
+    if (std::abs(int64_t(v) - currentline->vv) > halfline) [[unlikely]]
+        currentline = findline();
+    return currentline;
+}
+
+// outchar for -U: ch is a code point, perhaps flagged as an accent.
+[[gnu::noinline]] static int outunicode(char32_t ch)
+{
+    textline* line = lineforv();
+    int col = column(h);
+    if (ch & ACCENT) accentsonpage = true;
+    // Most text is Latin, of one column each.
+    int width = (ch >= 32 && ch < 127) || (ch >= 160 && ch < 0x300) ? 1 : cellsof(ch);
+    if (width == 0) {
+        if (putmark(line, col, ch)) return 0;
+        ch = extracell({U' ', ch});   // a mark on nothing stands on a blank
+        width = 1;
+    }
+    bool merged = width > 0 && !(ch & ACCENT) && putaccent(line, col, ch);
+    return storechar(line, col, ch, std::max(width, 1), merged, width > 0);
 }
 
 // Places one character at (h, v); returns the cells by which h moved.
-static int outchar(int ch)
+static int outchar(char32_t ch)
 {
-    if (std::abs(int64_t(v) - currentline->vv) > HALFLINE) [[unlikely]]
-        currentline = findline();
-    textline* line = currentline;
+    if (utf8out) [[unlikely]]
+        return outunicode(ch);
+    textline* line = lineforv();
     int col = column(h);
-    int moved = 0;
     bool merged = false;
     if (scascii && (ch == 'a' || ch == 'A' || ch == 'o' || ch == 'O')) [[unlikely]] {
         for (int c = std::min(col + 2, MAXCOL); c >= std::max(col - 2, MINCOL); --c) {
-            unsigned char mark = line->cell(c);
+            char32_t mark = line->cell(c);
             if (mark == '"' || mark == 23) {
                 col = c;
                 ch = nationalchar(ch, mark);
@@ -303,32 +519,36 @@ static int outchar(int ch)
             }
         }
     }
-    if (!merged && line->cell(col) != ' ') [[unlikely]] {
-        // Step right to the next blank cell, or to the overflow column.
-        auto* at = &line->cell(col);
-        auto* blank = static_cast<unsigned char*>(std::memchr(at, ' ', size_t(MAXCOL - col)));
-        int newcol = blank ? col + int(blank - at) : MAXCOL;
-        moved = newcol - col;
-        h = plus(h, int64_t(moved) * charwidth);
-        col = newcol;
-    }
-    if ((ch < 32 || ch == 127) && !(scascii && ch == 23)) [[unlikely]]
-        return moved;
-    line->cell(col) = col == MAXCOL ? '@' : static_cast<unsigned char>(ch);
-    if (col > line->lastcolumn) line->lastcolumn = col;
-    if (col < firstcolumn) firstcolumn = col;
-    h = plus(h, charwidth);
-    placedcolumn = col;
-    return moved + 1;
+    // Codes below 32 and 127 are not stored, but do step over full cells;
+    // with -s the ring accent (23) is, for the letter that comes next.
+    bool printing = (ch >= 32 && ch != 127) || (scascii && ch == 23);
+    return storechar(line, col, ch, 1, merged, printing);
 }
 
-// The text of each code of TeX's text fonts and symbol fonts; codes not
-// named stand for themselves.
-static std::array<std::string, 128> normtable, symtable;
+static asciitext textof(const char* s)
+{
+    asciitext t{};
+    while (s[t.len] && t.len < sizeof t.text) t.text[t.len] = s[t.len], ++t.len;
+    return t;
+}
+
+static void asciitable(asciicodes& table, const asciichar* chars, const encodingtable& enc)
+{
+    static const char32_t swedish[] = U"\u00e5\u00e4\u00f6\u00c5\u00c4\u00d6";
+    for (size_t c = 0; c < 256; ++c) {
+        const asciichar& a = chars[c];
+        table[c] = a.ot1 >= 0 ? normtable[size_t(a.ot1)] : textof(a.text ? a.text : "#");
+        // With -s the Swedish and Finnish letters print as the national characters.
+        const encchar& e = enc.chars[c];
+        const char32_t* at = std::char_traits<char32_t>::find(swedish, 6, encpool[e.at]);
+        if (scascii && e.len == 1 && at) table[c] = asciitext{1, {"}{|][\\"[at - swedish]}};
+    }
+}
 
 static void maketables()
 {
-    for (int c = 0; c < 128; ++c) normtable[size_t(c)] = symtable[size_t(c)] = std::string(1, char(c));
+    std::fill(std::begin(blankline.text), std::end(blankline.text), U' ');
+    for (size_t c = 0; c < 256; ++c) normtable[c] = symtable[c] = asciitext{1, {c < 128 ? char(c) : '#'}};
     const std::pair<int, const char*> norm[] = {
         {11, "ff"}, {12, "fi"}, {13, "fl"}, {14, "ffi"}, {15, "ffl"}, {16, "i"}, {17, "j"},
         {25, "ss"}, {26, "ae"}, {27, "oe"}, {28, scascii ? "|" : "o"}, {29, "AE"}, {30, "OE"},
@@ -337,29 +557,83 @@ static void maketables()
     const std::pair<int, const char*> sym[] = {
         {0, "-"}, {1, "."}, {2, "x"}, {3, "*"}, {13, "O"}, {14, "O"}, {15, "o"}, {24, "~"},
         {102, "{"}, {103, "}"}, {104, "<"}, {105, ">"}, {106, "|"}, {110, "\\"}};
-    for (auto [code, text] : norm) normtable[size_t(code)] = text;
-    for (auto [code, text] : sym) symtable[size_t(code)] = text;
+    for (auto [code, text] : norm) normtable[size_t(code)] = textof(text);
+    for (auto [code, text] : sym) symtable[size_t(code)] = textof(text);
+    asciitable(t1table, asciiT1, enctables[T1]);
+    asciitable(ts1table, asciiTS1, enctables[TS1]);
+    for (size_t e = 0; e < NENCODINGS; ++e)
+        for (size_t c = 0; c < 256; ++c) {
+            const encchar& ch = enctables[e].chars[c];
+            unicodetables[e][c] = ch.len == 1 ? encpool[ch.at] | (ch.accent ? ACCENT : 0) : 0;
+            if (ch.accent && ch.len == 1 && !combiningof(encpool[ch.at]))
+                accentmarks.emplace_back(encpool[ch.at], ch.accent);
+        }
 }
 
-static void dochar(int code)
+static void outtext(const asciitext& t)
 {
-    const std::string& text = (symbolfont ? symtable : normtable)[size_t(code)];
-    if (text.size() == 1) [[likely]] {
-        outchar(static_cast<unsigned char>(text[0]));
+    if (t.len == 1) [[likely]] {
+        outchar(static_cast<unsigned char>(t.text[0]));
         return;
     }
-    for (char c : text) outchar(static_cast<unsigned char>(c));
+    for (int i = 0; i < t.len; ++i) outchar(static_cast<unsigned char>(t.text[i]));
 }
 
-static void setchar(uint32_t) { outchar('#'); }
+// With -U: the Unicode text of a code in the current font.
+static void unicodechar(uint32_t code)
+{
+    if (code < 256 && unicodefont) {
+        if (char32_t u = (*unicodefont)[code]) {
+            outunicode(u);
+            return;
+        }
+    }
+    if (currentfont.unicode) {
+        bool valid = code < 0x110000 && (code < 0xd800 || code > 0xdfff);
+        outchar(valid ? char32_t(code) : U'\ufffd');
+        return;
+    }
+    if (code > 255) {
+        // pTeX's fonts take JIS X 0208 codes; no other code has a value.
+        char32_t u = jistounicode(code);
+        outchar(u ? u : U'\ufffd');
+        return;
+    }
+    if (symbolfont && currentfont.enc != OMS) {
+        // A symbol font by the name alone: the default output's table.
+        outtext(symtable[code]);
+        return;
+    }
+    const encchar& e = enctables[currentfont.enc].chars[code];
+    for (int i = 0; i < e.len; ++i) outchar(encpool[e.at + i] | (e.accent ? ACCENT : 0));
+}
+
+static void dochar(uint32_t code)
+{
+    if (utf8out) [[unlikely]]
+        unicodechar(code);
+    else
+        outtext((*asciifont)[code]);
+}
+
+// set1 to set4: "#", except where the font's encoding knows the code.
+static void setchar(uint32_t code)
+{
+    if (utf8out)
+        unicodechar(code);
+    else if (code < 256 && asciifont != &normtable && asciifont != &symtable)
+        outtext((*asciifont)[code]);
+    else
+        outchar('#');
+}
 
 static void putcharacter(uint32_t code)
 {
     int32_t saveh = h;
-    if (code > 127)
+    if (code > 127 || utf8out || (asciifont != &normtable && asciifont != &symtable))
         setchar(code);
     else
-        outchar(int(code));
+        outchar(code);
     h = saveh;
 }
 
@@ -424,9 +698,9 @@ static void ruleaux(int32_t width, int32_t height, int ch)
     int32_t start = h;
     rulerow(width, ch);
     int32_t end = h;
-    while ((height -= LINE) > LINE) {
+    for (size_t rows = 1; (height -= lineheight) > lineheight && rows < MAXLINES; ++rows) {
         h = start;
-        v = plus(v, -RULEROW);
+        v = plus(v, -rulerise);
         rulerow(width, ch);
     }
     h = end;
@@ -439,7 +713,7 @@ static void rule(int moving, int32_t width, int32_t height)
         h = plus(h, width);
     } else {
         int32_t savev = v;
-        int ch = height / width > 0 ? '|' : height > HALFLINE ? '=' : '_';
+        int ch = height / width > 0 ? '|' : height > halfline ? '=' : '_';
         ruleaux(width, height, ch);
         v = savev;
     }
@@ -450,7 +724,10 @@ static void initpage()
 {
     h = v = w = x = y = z = 0;
     sptr = 0;
-    lineindex.clear();
+    lowerlines.clear();
+    upperlines.clear();
+    middlelines.clear();
+    accentsonpage = false;
     currentline = newline(nullptr, nullptr);
     firstcolumn = MAXCOL;
     bool first = pageswitchon ? (sequenceon ? pagecounter : pagenr) == firstpage->page
@@ -503,6 +780,10 @@ static void dopage()
         case FNT: setfont(num(width)); break;
         case XXX: skip(uint32_t(num(width))); break;
         case FNTDEF: fontdef(width); break;
+        case DIR:
+            if (!utf8out) badcommand();
+            skip(1);
+            break;
         default: badcommand();
         }
     }
@@ -510,51 +791,131 @@ static void dopage()
 
 // ---- Writing the page ----------------------------------------------------
 
-static std::string pagetext;   // one page's text, written at once
+// One page's text, written at once: pagetext[0..pagelength).
+static std::vector<char> pagetext;
+static size_t pagelength;
+
+// Room for n more bytes of text.
+static char* room(size_t n)
+{
+    if (pagelength + n > pagetext.size()) pagetext.resize(std::max(2 * pagetext.size(), pagelength + n));
+    return pagetext.data() + pagelength;
+}
+
+static void puttext(const char* s, size_t n)
+{
+    std::memcpy(room(n), s, n);
+    pagelength += n;
+}
+
+static char* pututf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xc0 | c >> 6);
+        *out++ = char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        *out++ = char(0xe0 | c >> 12);
+        *out++ = char(0x80 | (c >> 6 & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
+    } else {
+        *out++ = char(0xf0 | c >> 18);
+        *out++ = char(0x80 | (c >> 12 & 0x3f));
+        *out++ = char(0x80 | (c >> 6 & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// One cell of the -U output at out, as UTF-8; the right half of a wide
+// character writes nothing. At most MAXCELLTEXT bytes.
+constexpr size_t MAXCELLTEXT = 8 * 4;
+static char* putcell(char* out, char32_t cell)
+{
+    if (cell & EXTRA) {
+        for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
+    } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
+        out = pututf8(out, cell & CODEMASK);
+    }
+    return out;
+}
+
+// The cells of a line, count of them from `cells`, cut into pieces of the
+// output's width with continuation marks. Columns are counted, not bytes:
+// a two-column character whose left half would end a piece goes on to the
+// next one, a blank standing in its place.
+static void putcells(const char32_t* cells, int count)
+{
+    // Room for every cell and a continuation mark after each.
+    char* out = room(size_t(count) * (MAXCELLTEXT + 5));
+    if (count <= ttywidth) {
+        if (utf8out) {
+            for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                *out = char(cells[i]);
+                out += cells[i] >= 32;
+            }
+        }
+        pagelength = size_t(out - pagetext.data());
+        return;
+    }
+    int position = 1;
+    for (int i = 0; i < count; ++i) {
+        bool breakhere = position > ttywidth - 2 && count > i + 2;
+        if (breakhere && i + 1 < count && cells[i + 1] == WIDEFILL) {
+            out = std::copy_n(" *\n *", 5, out);
+            position = 3;
+            breakhere = false;
+        }
+        if (utf8out) {
+            out = putcell(out, cells[i]);
+        } else {
+            *out = char(cells[i]);
+            out += cells[i] >= 32;
+        }
+        // At the line's end, with two or more columns to come: go on in a
+        // new output line.
+        if (breakhere) {
+            out = std::copy_n("*\n *", 4, out);
+            position = 3;
+        } else {
+            ++position;
+        }
+    }
+    pagelength = size_t(out - pagetext.data());
+}
 
 static void printpage()
 {
     if (sptr != 0) std::fputs("textpage: warning - stack not empty at eop.\n", stderr);
-    pagetext.clear();
+    pagelength = 0;
     for (textline* line = firstline; line; line = line->next) {
         if (line != firstline) {
-            int64_t gap = (int64_t(line->vv) - line->prev->vv) / LINE - 1;
-            pagetext.append(size_t(std::clamp<int64_t>(gap, 0, 3)), '\n');
+            int64_t gap = std::clamp<int64_t>((int64_t(line->vv) - line->prev->vv) / lineheight - 1, 0, 3);
+            puttext("\n\n\n", size_t(gap));
         }
         int count = line->lastcolumn - firstcolumn + 1;
-        const unsigned char* cells = &line->cell(firstcolumn);
-        if (count <= ttywidth) {
-            // Short enough to need no continuation marks.
-            size_t start = pagetext.size();
-            pagetext.resize(start + size_t(std::max(count, 0)));
-            char* out = pagetext.data() + start;
-            for (int i = 0; i < count; ++i)
-                if (cells[i] >= 32) *out++ = char(cells[i]);
-            pagetext.resize(size_t(out - pagetext.data()));
-        } else {
-            int position = 1;
-            for (int i = 0; i < count; ++i) {
-                if (cells[i] >= 32) pagetext += char(cells[i]);
-                // At the line's end, with two or more columns to come: go on
-                // in a new output line.
-                if (position > ttywidth - 2 && count > i + 2) {
-                    pagetext += "*\n *";
-                    position = 3;
-                } else {
-                    ++position;
-                }
-            }
-        }
-        pagetext += '\n';
+        if (count > 0) putcells(&line->cell(firstcolumn), count);
+        puttext("\n", 1);
     }
-    std::fwrite(pagetext.data(), 1, pagetext.size(), output);
+    std::fwrite(pagetext.data(), 1, pagelength, output);
+    // The lines, blanked where the page wrote, wait for the next page.
     for (textline* line = firstline; line;) {
         textline* next = line->next;
-        delete line;
+        if (line->lastcolumn >= firstcolumn)
+            std::memcpy(&line->cell(firstcolumn), &blankline.cell(firstcolumn),
+                        size_t(line->lastcolumn - firstcolumn + 1) * sizeof(char32_t));
+        line->next = sparelines;
+        sparelines = line;
         line = next;
     }
     firstline = lastline = currentline = nullptr;
-    lineindex.clear();
+    lowerlines.clear();
+    upperlines.clear();
+    middlelines.clear();
+    extras.clear();
 }
 
 // ---- The file's structure and the walk over its pages --------------------
@@ -566,6 +927,29 @@ static int byteat(int64_t pos)
     if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(sizeof inbuf) + 1));
     if (pos < bufstart || pos >= bufstart + buflen) return EOF;
     return inbuf[pos - bufstart];
+}
+
+// The identification byte: 2, or with -U also pTeX's 3 (vertical typesetting).
+static bool goodid(int32_t id) { return id == 2 || (utf8out && id == 3); }
+
+// Converts TeX's lengths in the thresholds into the units of a file whose
+// preamble gives num and den: length x (25400000 x den) / (473628672 x num),
+// rounded. A unit that makes one fall outside 1 to 2^30 leaves them as
+// they are.
+static void scalethresholds(int32_t unitnum, int32_t unitden)
+{
+    if (unitnum <= 0 || unitden <= 0) return;
+    int32_t* const thresholds[] = {&halfline, &lineheight, &rulerise};
+    const int32_t tex[] = {225000, 450000, 495000};
+    int32_t scaled[3];
+    for (int i = 0; i < 3; ++i) {
+        unsigned __int128 top = (unsigned __int128)tex[i] * 25400000u * uint32_t(unitden);
+        unsigned __int128 bottom = (unsigned __int128)473628672u * uint32_t(unitnum);
+        unsigned __int128 value = (2 * top + bottom) / (2 * bottom);
+        if (value < 1 || value > (1u << 30)) return;
+        scaled[i] = int32_t(value);
+    }
+    for (int i = 0; i < 3; ++i) *thresholds[i] = scaled[i];
 }
 
 static void postamble()
@@ -582,7 +966,7 @@ static void postamble()
         foo = int32_t(count);
         errorexit(8);
     }
-    if (opcode != 2) errorexit(6);
+    if (!goodid(opcode)) errorexit(6);
     if (pos < 4) errorexit(16);
     filepos = pos - 4;
     int32_t q = snum(4);
@@ -612,8 +996,11 @@ static void preamble()
     opcode = skipnops();
     if (opcode != 247) errorexit(9);
     opcode = num(1);
-    if (opcode != 2) errorexit(6);
-    skip(12);   // num, den, mag
+    if (!goodid(opcode)) errorexit(6);
+    int32_t unitnum = snum(4);
+    int32_t unitden = snum(4);
+    skip(4);   // mag: it scales positions and thresholds alike
+    scalethresholds(unitnum, unitden);
     skip(num(1));
 }
 
@@ -666,6 +1053,10 @@ static void skippage()
         case SETRULE: case PUTRULE: skip(8); break;
         case XXX: skip(uint32_t(num(c.width))); break;
         case FNTDEF: fontdef(c.width); break;
+        case DIR:
+            if (!utf8out) badcommand();
+            skip(1);
+            break;
         case EOP: return;
         default: badcommand();
         }

@@ -38,7 +38,7 @@ pagelistentry* currentpage;
 int32_t currentnumber;
 int32_t foo;
 
-static const char optionletters[] = "wepPousqlfF";
+static const char optionletters[] = "wepPousqlfFU";
 static const char argumentletters[] = "wepPoF";
 
 static bool isoption(char c) { return c && std::strchr(optionletters, c); }
@@ -275,6 +275,7 @@ static void setoption(const std::string& text)
         case 'l': noffd = 1; break;
         case 's': scascii = 1; break;
         case 'u': scascii = 0; break;
+        case 'U': utf8out = 1; break;
         }
         if (arg != &text) return;
         index = at;
@@ -324,7 +325,7 @@ static void getfname(const std::string& name)
 static void getargs()
 {
     if (Argc <= 1) usage(2);
-    pageswitchon = sequenceon = outputtofile = noffd = scascii = 0;
+    pageswitchon = sequenceon = outputtofile = noffd = scascii = utf8out = 0;
     pager = 1;
     ttywidth = 80;
     espace = 0;

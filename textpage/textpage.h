@@ -33,6 +33,7 @@ extern unsigned char pageswitchon;  // a page list was given
 extern unsigned char sequenceon;    // the list holds sequential page numbers (-P)
 extern unsigned char noffd;         // "^L" lines instead of form feeds (-l)
 extern unsigned char scascii;       // Swedish/Finnish letters as 7-bit national characters (-s)
+extern unsigned char utf8out;       // UTF-8 text through the fonts' encodings (-U)
 
 extern FILE* DVIfile;
 extern int32_t opcode;              // last opcode or id byte read; shown by errors 1 and 6

@@ -113,6 +113,10 @@ TEST(TextpageRender, CharactersBeyondTheColumns)
 {
     checkpages({
         {"column 152 or more shows @", [](Dvi& d) { d.right(20000).text("x"); }, {}, "@\n"},
+        // Beside other text on the line, which stays where it is.
+        {"@ in column 152 after other text", [](Dvi& d) { d.text("ab").right(9800).text("cd").right(20000).text("xy"); },
+         {"-w132"}, "ab" + std::string(98, ' ') + "cd" + std::string(29, ' ') + "*\n *" + std::string(21, ' ') + "@\n",
+         13200},
         {"left of -50 lands in -50", [](Dvi& d) {
              d.text("a").push().down(LINEGAP + 1).right(-10000).text("x").pop();
          }, {}, std::string(50, ' ') + "a\nx\n"},

@@ -1,0 +1,69 @@
+// Fonts told apart by name, each with its encoding, and the characters of
+// each encoding: Unicode for the UTF-8 output, ASCII for the default
+// output where it differs from TeX's text layout. The tables themselves
+// are generated (enctables.cpp, by mkenctables.py).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The encodings, in the order of enctables[] (mkenctables.py's ENCODINGS).
+enum encoding : signed char {
+    OT1, OT1TT, T1, TS1, OML, OMS, OMX, QX, CS, L7X, T5, TEXNANSI, NENCODINGS,
+};
+
+// One code of an encoding: its text, len code points from encpool[at]
+// (none: prints nothing; U+FFFD: no value), and for an accent glyph the
+// combining mark it stands for.
+struct encchar {
+    uint16_t at;
+    uint8_t len;
+    uint16_t accent;
+};
+
+struct encodingtable {
+    const char* name;
+    const char* file;   // the encoding file it was read from
+    encchar chars[256];
+};
+
+// Default output of a code: as TeX's text layout prints its code ot1, or
+// when ot1 is -1 the ASCII text (none: no ASCII form).
+struct asciichar {
+    int16_t ot1;
+    const char* text;
+};
+
+struct composition {
+    char32_t base, mark, composed;
+};
+
+struct coderange {
+    char32_t first, last;
+};
+
+extern const char32_t encpool[];
+extern const encodingtable enctables[NENCODINGS];
+extern const asciichar asciiT1[256], asciiTS1[256];
+extern const composition compositions[];
+extern const size_t ncompositions;
+extern const coderange wideranges[], combiningranges[];
+extern const size_t nwideranges, ncombiningranges;
+
+// What a font's name tells about the codes it receives.
+struct fontkind {
+    encoding enc;       // its encoding; OT1 for names not recognised
+    bool symbol;        // the name holds "sy": TeX's symbol-font table in the default output
+    bool unicode;       // upTeX: the codes are Unicode code points
+};
+fontkind fontencoding(const std::string& name);
+
+// The precomposed character of a letter and a combining mark; 0 if none.
+char32_t compose(char32_t base, char32_t mark);
+// Columns a character takes on a terminal: 0 for a combining mark, 2 for
+// East Asian wide and full-width characters, else 1.
+int columnsof(char32_t c);
+// The Unicode character of a JIS X 0208 code (rows and cells 0x21 to
+// 0x7e in the two bytes); 0 when it has none.
+char32_t jistounicode(uint32_t code);
