@@ -1,6 +1,8 @@
 #include "conventions.h"
 #include "progversion.h"
 
+#include "stdoutcheck.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,8 @@ static void printversion(const utility& u)
 
 void checkargs(const utility& u, int argc, char** argv)
 {
+    // Whatever a utility prints must reach its reader, or the run fails.
+    watchstdout(u.name, ": standard output", 1);
     if (firstarg(argc, argv, "--help")) {
         std::printf(u.help, u.name);
         std::printf("Email bug reports to %s.\n", BUG_ADDRESS);

@@ -15,5 +15,6 @@ constexpr const char* KPSE_RELEASE = "kpathsea version 3.5.4";
 constexpr const char* NEED_TWO = "%s: Need exactly two arguments.\nTry `%s --help' for more information.\n";
 
 // Answers "--help" and "--version" and checks the operand count; ends the
-// process unless the operands are there to be interpreted.
+// process unless the operands are there to be interpreted. From here on a
+// failed write to standard output fails the run (status 1, with a message).
 void checkargs(const utility& u, int argc, char** argv);

@@ -1,7 +1,9 @@
 // linkshow: prints the path stored in a symbolic link; fails quietly for
 // anything that is not one.
 #include "conventions.h"
+#include "stdoutcheck.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
         if (size_t(n) < size - 1) break;
     }
     target[n++] = '\n';
-    bool written = std::fwrite(target, 1, size_t(n), stdout) == size_t(n) && std::fflush(stdout) == 0;
-    return written ? 0 : 1;
+    if (std::fwrite(target, 1, size_t(n), stdout) != size_t(n) || std::fflush(stdout) != 0)
+        stdoutfailed(errno);   // the message and status 1, as for every utility
+    return 0;
 }

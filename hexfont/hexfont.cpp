@@ -1,16 +1,21 @@
 // hexfont: converts a Type 1 font from its binary segmented form (PFB) to
 // its all-text form (PFA). Text segments are copied with carriage returns
 // turned into line feeds; binary segments become lines of hex digits.
+#include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include <kpathsea/kpathsea.h>
 
+#include "outfile.h"
 #include "progversion.h"
+#include "stdoutcheck.h"
 
 const char* const progname = "hexfont";   // messages use this, not argv[0]
 const char* const usage = "Usage: %s [-v] pfbfile [pfafile]\n";
@@ -22,6 +27,7 @@ const char* pfbname;
 const char* pfaname;
 FILE* pfb;
 FILE* pfa;
+outfile pfaout;               // the PFA under way, put in place at the end segment
 int segtype;                  // 1 text, 2 binary, 3 end; -1 at end of file
 uint32_t seglength;           // data bytes the segment declares
 uint32_t segcount;            // data bytes of the segment handled so far
@@ -83,11 +89,10 @@ void refuseoverwrite()
         die("%s: output would overwrite the input file\n", pfaname);
 }
 
-// The input ended inside a segment: keep what was written and say so.
+// The input ended inside a segment: a partial PFA would pass for a font,
+// so the output is given up (as on every failure, when the run ends).
 [[noreturn]] void cutshort()
 {
-    kpse_fclose_trace(pfa);
-    kpse_fclose_trace(pfb);
     die("%s: segment cut short by end of file\n", pfbname);
 }
 
@@ -125,22 +130,41 @@ void copytext()
     }
 }
 
+// "00" "01" ... "ff": the two lower-case hex digits of every byte value.
+constexpr std::array<char, 512> hexpairs = [] {
+    std::array<char, 512> a{};
+    const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 256; i++) {
+        a[static_cast<size_t>(2 * i)] = digits[i >> 4];
+        a[static_cast<size_t>(2 * i + 1)] = digits[i & 15];
+    }
+    return a;
+}();
+
 void copybinary()
 {
-    static const char hexdigits[] = "0123456789abcdef";
     while (segcount < seglength) {
         size_t got = readpiece();
-        size_t n = 0;
-        for (size_t i = 0; i < got; i++) {
-            outbuf[n++] = hexdigits[inbuf[i] >> 4];
-            outbuf[n++] = hexdigits[inbuf[i] & 15];
-            if (++segcount % hexperline == 0)
-                outbuf[n++] = '\n';
+        char* out = outbuf;
+        const unsigned char* in = inbuf;
+        const unsigned char* end = inbuf + got;
+        while (in < end) {
+            // As much of the piece as the current line takes.
+            size_t n = hexperline - segcount % hexperline;
+            if (n > static_cast<size_t>(end - in))
+                n = static_cast<size_t>(end - in);
+            for (size_t i = 0; i < n; i++)
+                memcpy(out + 2 * i, &hexpairs[2 * in[i]], 2);
+            out += 2 * n;
+            in += n;
+            segcount += static_cast<uint32_t>(n);
+            if (segcount % hexperline == 0)
+                *out++ = '\n';
         }
         // The segment's closing line end ends a partial one as well.
         if (segcount == seglength || got == 0)
-            outbuf[n++] = '\n';
-        fwrite(outbuf, 1, n, pfa);
+            *out++ = '\n';
+        fwrite(outbuf, 1, static_cast<size_t>(out - outbuf), pfa);
         if (got == 0)
             cutshort();
     }
@@ -156,6 +180,7 @@ static const char HELP[] =
 
 int main(int argc, char* argv[])
 {
+    watchstdout(progname, ": standard output", 1);
     helpversion(argc, argv, progname, HELP);
     if (argc < 2)
         die(usage, progname);
@@ -180,7 +205,7 @@ int main(int argc, char* argv[])
     if (pfb == nullptr)
         die("Can't open %s\n", pfbname);
     refuseoverwrite();
-    pfa = kpse_fopen_trace(pfaname, "wb");
+    pfa = outopen(pfaout, pfaname);
     if (pfa == nullptr)
         die("Can't open %s\n", pfaname);
 
@@ -207,8 +232,11 @@ int main(int argc, char* argv[])
         case 3:
             if (verbose)
                 printf("End of file\n");
-            // A full disk must not pass for a finished font.
-            if (ferror(pfa) || kpse_fclose_trace(pfa) != 0)
+            // A trace that cannot be written fails the run before the font
+            // is put in place; a full disk must not pass for a finished font.
+            if (fflush(stdout) != 0 || ferror(stdout))
+                stdoutfailed(errno);
+            if (!outcommit(pfaout))
                 die("Can't write %s\n", pfaname);
             return 0;
         default:

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The status of a refused file or an output that cannot be made: exit(-1),
-// which the shell sees as 255.
+// The status of every failure (a missing or refused JFM, an output that
+// cannot be made or written): exit(-1), which the shell sees as 255.
 constexpr int failstatus = -1;
 
 // tfmread: the JFM as read.

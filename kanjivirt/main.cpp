@@ -3,6 +3,8 @@
 #include "kanjivirt.h"
 #include "progversion.h"
 
+#include "stdoutcheck.h"
+
 #include <cstdlib>
 
 std::string atfmname;
@@ -28,6 +30,8 @@ static const char HELP[] =
 
 int main(int argc, char* argv[])
 {
+    // Nothing of a run goes to standard output; anything that does must arrive.
+    watchstdout("kanjivirt", ": standard output", failstatus);
     helpversion(argc, argv, "kanjivirt", HELP);
     if (argc != 3) {
         fprintf(stderr, "KANJIVIRT ver.1.0 -- make Japanese VF file.\n");

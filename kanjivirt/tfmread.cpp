@@ -117,7 +117,7 @@ int tfmget(const std::string& name)
     }
     if (!fp) {
         fprintf(stderr, "%s is not found.\n", name.c_str());
-        exit(0);
+        exit(failstatus);
     }
     tfmidx(fp);
     fclose(fp);

@@ -1,6 +1,8 @@
 // Writes the virtual font and the companion metric file.
 #include "kanjivirt.h"
 
+#include "outfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -21,19 +23,22 @@ static const int32_t leftcodes[] = {
 static const int32_t rightcodes[] = {
     0x2146, 0x2148, 0x214A, 0x214C, 0x214E, 0x2150, 0x2152, 0x2154, 0x2156, 0x2158, 0x215A};
 
-// Ends the run over a file whose writing failed, removing it so that no
-// half-written file stays behind.
+// The two files are written beside their names and put in place together
+// once both are complete: both or neither. Ending the run before that
+// removes what was written.
+static outfile tfmout, vfout;
+static long vflength;   // bytes of the VF so far; the postamble pads to whole words
+
+// Ends the run over a file whose writing failed; neither file is put in place.
 [[noreturn]] static void writefail(const std::string& name)
 {
     fprintf(stderr, "%s: %s\n", name.c_str(), strerror(errno));
-    remove(name.c_str());
     exit(failstatus);
 }
 
-static void closeout(FILE* fp, const std::string& name)
+static void flushout(FILE* fp, const std::string& name)
 {
-    bool bad = fflush(fp) != 0 || ferror(fp);
-    if (fclose(fp) != 0 || bad) writefail(name);
+    if (fflush(fp) != 0 || ferror(fp)) writefail(name);
 }
 
 // How far the glyph moves inside a box of width w; negative is leftwards.
@@ -51,7 +56,7 @@ static int32_t shiftof(int32_t code, int32_t w)
 
 FILE* vfopen(const std::string& name)
 {
-    FILE* fp = fopen(name.c_str(), "wb");
+    FILE* fp = outopen(vfout, name);
     if (!fp) {
         fprintf(stderr, "I cannot create VF file, %s.", name.c_str());
         exit(failstatus);
@@ -70,6 +75,7 @@ FILE* vfopen(const std::string& name)
     putc(0, fp);    // no area: a directory stays part of the name
     putc(int(vtfmname.size()), fp);
     fputstr(vtfmname, int(vtfmname.size()), fp);
+    vflength = 27 + long(vtfmname.size());
     return fp;
 }
 
@@ -90,15 +96,15 @@ void writevf(int32_t code, FILE* fp)
     }
     putc(129, fp);
     fputnum(code, 2, fp);
+    vflength += 16 + (shift != 0 ? 1 + n : 0);
 }
 
 // The postamble pads the file to a whole number of words with post bytes.
 void vfclose(FILE* fp)
 {
-    long len = ftell(fp);
-    if (len < 0) writefail(vfname);
-    for (long i = 0; i < 4 - len % 4; ++i) putc(248, fp);
-    closeout(fp, vfname);
+    for (long i = 0; i < 4 - vflength % 4; ++i) putc(248, fp);
+    flushout(fp, vfname);
+    if (!outcommit(tfmout, vfout)) writefail(vfname);
 }
 
 // A one-character font in JFM layout: every character is a full-width
@@ -107,7 +113,7 @@ void maketfm(const std::string& name)
 {
     static const int counts[14] = {0, 1, 27, 2, 0, 0, 2, 2, 2, 1, 0, 0, 0, 9};
     std::string file = name + ".tfm";
-    FILE* fp = fopen(file.c_str(), "wb");
+    FILE* fp = outopen(tfmout, file);
     if (!fp) {
         fprintf(stderr, "I cannot create TFM file, %s.", name.c_str());
         exit(failstatus);
@@ -125,5 +131,5 @@ void maketfm(const std::string& name)
         0,                                          // italic correction
         0, 0, 0, 0, fixone, fixone, 0, 0, 0};       // parameters: x-height and quad 1.0
     for (int32_t w : words) fputnum(w, 4, fp);
-    closeout(fp, file);
+    flushout(fp, file);
 }

@@ -1,9 +1,11 @@
 // metricgen: writes an AFM file for every Type 1 font file named on the
 // command line, leaving all font work to the Type 1 engine.
 #include "expandargs.h"
-#include "t1engine.h"
 #include "progversion.h"
+#include "stdoutcheck.h"
+#include "t1engine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +18,15 @@ static void usage()
     std::fputs("Options: -l        Write a log-file t1lib.log\n", stdout);
 }
 
+// The run's status when every font is done: some AFM file was not written.
+constexpr int somefailed = 2;
+
+// A prompt must be out before the engine starts the step it announces.
+static void flushprompt()
+{
+    if (std::fflush(stdout) != 0) stdoutfailed(errno);
+}
+
 static const char HELP[] =
     "Usage: metricgen [-l] <fontfile1> [<fontfile2> ...]\n"
     "  Write an AFM file for each Type 1 font file.\n"
@@ -24,6 +35,7 @@ static const char HELP[] =
 
 int main(int argc, char** argv)
 {
+    watchstdout("metricgen", ": standard output", 1);
     // Asked before the arguments are expanded: a response file or a
     // wildcard does not make "--help".
     helpversion(argc, argv, "metricgen", HELP);
@@ -49,11 +61,14 @@ int main(int argc, char** argv)
         std::fputs("Initialization of t1lib failed\n", stderr);
         return 1;
     }
+    int status = 0;
     for (int i = firstfont; i < nargs; ++i) {
         int result = t1addfont(args[i].c_str());
-        if (result < 0)
+        if (result < 0) {
             std::fprintf(stderr, "metricgen: Could not load font file %s (%d)\n", args[i].c_str(),
                          result);
+            status = somefailed;
+        }
     }
     if (t1fontcount() <= 0) {
         std::fputs("metricgen: Nothing to do\n", stderr);
@@ -64,26 +79,31 @@ int main(int argc, char** argv)
 
     for (int n = 0; n < t1fontcount(); ++n) {
         std::printf("Loading %s ... ", t1filename(n));
-        std::fflush(stdout);
+        flushprompt();
         if (t1loadfont(n) != 0) {
             std::printf("failed\n");
+            status = somefailed;
             continue;
         }
         std::printf("finished\n");
         std::printf("Processing ... ");
-        std::fflush(stdout);
+        flushprompt();
         int result = t1writeafm(n);
-        if (result != 0)
+        if (result != 0) {
             std::printf("failed (Error: %d)\n", result);
-        else
+            status = somefailed;
+        } else {
             std::printf("finished\n");
+        }
         std::printf("Removing font %d ... ", n);
-        std::fflush(stdout);
-        if (t1removefont(n) != 0)
+        flushprompt();
+        if (t1removefont(n) != 0) {
             std::printf("failed\n");
-        else
+            status = somefailed;
+        } else {
             std::printf("finished\n");
+        }
     }
     t1closelib();
-    return 0;
+    return status;
 }

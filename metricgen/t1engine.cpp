@@ -3,6 +3,8 @@
 #include "t1engine.h"
 
 #include "afmtext.h"
+#include "outfile.h"
+#include "stdoutcheck.h"
 
 #include FT_FONT_FORMATS_H
 #include FT_MODULE_H
@@ -280,39 +282,29 @@ static bool samefile(const std::string& a, const std::string& b)
 }
 
 // Writes the AFM file; 0, or T1_NOCREATE or T1_NOWRITE with the system's
-// error number in `err`. An AFM file that is there already is written over
-// and then cut to the new length rather than emptied first: a file system
-// may flush an emptied and rewritten file to disk at its close, which costs
-// more than working out the metrics.
+// error number in `err`. The text goes to a new file beside the AFM that
+// replaces it only when complete: a damaged font or a full disk leaves an
+// AFM file that was there as it was, and a link named like the AFM is
+// replaced, never written through.
 static int writefile(const std::string& name, const std::string& text, int& err)
 {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    outfile out;
+    FILE* fp = outopen(out, name);
+    if (!fp) {
         err = errno;
         return T1_NOCREATE;
     }
-    err = 0;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        done += size_t(n);
-    }
-    // Only a regular file keeps what lay beyond the new end.
-    struct stat st;
-    if (err == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > off_t(done) &&
-        ftruncate(fd, off_t(done)) != 0)
+    std::fflush(fp);   // the text goes out in one write, past the stream's buffer
+    if (!writeall(fileno(fp), text.data(), text.size())) {
         err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        // A cut-off AFM would pass for a complete one.
-        std::remove(name.c_str());
+        outdiscard(out);
         return T1_NOWRITE;
     }
+    if (!outcommit(out)) {
+        err = errno;
+        return T1_NOWRITE;
+    }
+    err = 0;
     return 0;
 }
 

@@ -3,34 +3,35 @@
 //
 // The input is read strictly forward in one pass, so it may be a pipe.
 // Nothing is interpreted: the bytes are shown as commands and parameters.
+//
+// A listing is ten times the size of its input, so the text is built in one
+// block buffer, by fixed-length copies and numbers made two digits at a
+// time, and written out in large blocks; memory stays the same whatever the
+// length of the file.
 
 #include "progversion.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 #include <unistd.h>
-#include <unordered_map>
+
+#include "stdoutcheck.h"
 
 struct font_entry {
     int32_t number;     // the font number exactly as read
     font_entry* next;
-    std::string name;   // area and name run together
+    char* name;         // area and name run together; owned, NUL-terminated
 };
 
-static std::string dvi_name;        // file being listed; empty for standard input
+static const char* dvi_name;        // file being listed; null for standard input
 static FILE* dvifp;                 // the DVI file, or standard input
 static long pc = 0;                 // bytes consumed so far: the offset of the next byte
 static font_entry* fonts = nullptr; // font table, newest definition first
-// Lookup by number for the font table, so that a file with very many fonts
-// is still listed in linear time.
-static std::unordered_map<int32_t, font_entry*> fontindex;
 
 // ---- Input: one forward pass through a block buffer ----
 
@@ -39,80 +40,92 @@ static size_t inpos = 0, inlen = 0;
 static bool inend = false;   // set once: a terminal is never read again after its end
 static int inerrno = 0;      // the system's error when reading failed, else 0
 
+// Refills the empty input buffer; false at the end of the input.
+static bool refill()
+{
+    if (inend) return false;
+    inlen = std::fread(inbuf, 1, sizeof inbuf, dvifp);
+    inpos = 0;
+    if (inlen == 0) {
+        if (std::ferror(dvifp)) inerrno = errno;
+        inend = true;
+        return false;
+    }
+    return true;
+}
+
 // The next input byte, or -1 at the end of the input.
 static inline int getbyte()
 {
-    if (inpos == inlen) {
-        if (inend) return -1;
-        inlen = std::fread(inbuf, 1, sizeof inbuf, dvifp);
-        inpos = 0;
-        if (inlen == 0) {
-            if (std::ferror(dvifp)) inerrno = errno;
-            inend = true;
-            return -1;
-        }
-    }
+    if (inpos == inlen && !refill()) return -1;
     return inbuf[inpos++];
 }
 
 // ---- Output: one block buffer over file descriptor 1 ----
+//
+// A line is made through a local pointer into the buffer: `line` reserves
+// room for the longest line there is and `done` takes the pointer back.
+// Between the two, the put functions write without checks, and nothing may
+// call putbytes or flushout. Only texts read from the file (specials, font
+// names, the job name) go through putbytes, which takes any length.
 
 static char outbuf[1 << 16];
 static size_t outlen = 0;
 
+// Room enough for any one line but for texts read from the file: a prefix
+// of up to 19 digits, a label, two numbers and a shortened font name.
+constexpr size_t LINEROOM = 160;
+
 static void flushout()
 {
-    size_t done = 0;
-    while (done < outlen) {
-        ssize_t w = write(1, outbuf + done, outlen - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-            // The reader went away (opdump x.dvi | head): the listing is
-            // simply no longer wanted.
-            if (errno == EPIPE) std::_Exit(0);
-            std::perror("stdout");
-            std::_Exit(1);
-        }
-        done += size_t(w);
-    }
+    // A reader that went away (opdump x.dvi | head) wants no more of the
+    // listing: SIGPIPE, or the end-of-output handling, ends the run quietly.
+    if (!writeall(1, outbuf, outlen)) stdoutfailed(errno);
     outlen = 0;
 }
 
-static inline void putch(int c)
+static inline char* line()
 {
-    if (outlen == sizeof outbuf) flushout();
-    outbuf[outlen++] = char(c);
+    if (sizeof outbuf - outlen < LINEROOM) flushout();
+    return outbuf + outlen;
 }
 
-static void putbyteslong(const char* p, size_t n)
+static inline void done(char* p)
 {
-    while (n > 0) {
-        if (outlen == sizeof outbuf) flushout();
-        size_t k = std::min(n, sizeof outbuf - outlen);
+    outlen = size_t(p - outbuf);
+}
+
+// Any number of bytes, in pieces of at most the buffer's size.
+static void putbytes(const char* p, size_t n)
+{
+    while (n > sizeof outbuf - outlen) {
+        size_t k = sizeof outbuf - outlen;
         std::memcpy(outbuf + outlen, p, k);
         outlen += k;
         p += k;
         n -= k;
+        flushout();
     }
+    std::memcpy(outbuf + outlen, p, n);
+    outlen += n;
 }
 
-static inline void putbytes(const char* p, size_t n)
+static void putch(int c)
 {
-    if (n <= sizeof outbuf - outlen) {
-        std::memcpy(outbuf + outlen, p, n);
-        outlen += n;
-    } else {
-        putbyteslong(p, n);
-    }
+    char* p = line();
+    *p++ = char(c);
+    done(p);
 }
 
-static inline void putstr(const char* s)
+// A text whose length the compiler knows: one fixed-size copy.
+template <size_t N>
+static inline char* put(char* p, const char (&text)[N])
 {
-    putbytes(s, std::strlen(s));
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
 }
 
-// "00" "01" ... "99": numbers are written two digits at a time, since the
-// offset prefix of every line makes this the busiest code of the program.
+// "00" "01" ... "99": numbers are written two digits at a time.
 static constexpr std::array<char, 200> digitpairs = [] {
     std::array<char, 200> a{};
     for (int i = 0; i < 100; ++i) {
@@ -122,44 +135,92 @@ static constexpr std::array<char, 200> digitpairs = [] {
     return a;
 }();
 
-// A decimal number right-aligned in `width` columns, like "%*ld" (fill ' ')
-// or "%0*ld" (fill '0', the sign then counting as one of the columns).
-static void putnum(long v, int width = 0, char fill = ' ')
+// The digits of u, like "%lu": the number of digits comes first, from the
+// bit length (times log10 2), and the digits are written from the end.
+static inline char* putdigits(char* p, unsigned long u)
 {
-    char text[48];
-    char* end = text + sizeof text;
-    char* p = end;
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    static constexpr std::array<unsigned long, 20> powers = [] {
+        std::array<unsigned long, 20> a{};
+        unsigned long x = 1;
+        for (unsigned long& e : a) {
+            e = x;
+            x *= 10;
+        }
+        return a;
+    }();
+    unsigned long one = u | 1;   // 0 has one digit too
+    int t = std::bit_width(one) * 1233 >> 12;
+    char* end = p + t + (one >= powers[size_t(t)]);
+    char* q = end;
     while (u >= 100) {
-        p -= 2;
-        std::memcpy(p, &digitpairs[2 * (u % 100)], 2);
+        q -= 2;
+        std::memcpy(q, &digitpairs[2 * (u % 100)], 2);
         u /= 100;
     }
-    if (u >= 10) {
-        p -= 2;
-        std::memcpy(p, &digitpairs[2 * u], 2);
-    } else {
-        *--p = char('0' + u);
-    }
-    int pad = width - int(end - p) - (v < 0);
-    if (fill != '0' && v < 0) *--p = '-';
-    while (pad-- > 0) *--p = fill;   // widths are at most 6
-    if (fill == '0' && v < 0) *--p = '-';
-    putbytes(p, size_t(end - p));
+    if (u >= 10)
+        std::memcpy(q - 2, &digitpairs[2 * u], 2);
+    else
+        q[-1] = char('0' + u);
+    return end;
+}
+
+// A decimal number, like "%ld".
+static inline char* putnum(char* p, long v)
+{
+    if (v < 0) *p++ = '-';
+    return putdigits(p, v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v));
+}
+
+// A decimal number right-aligned in `width` columns, like "%*ld" (fill ' ')
+// or "%0*ld" (fill '0', the sign then counting as one of the columns).
+static char* putnum(char* p, long v, int width, char fill)
+{
+    char digits[24];
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    int n = int(putdigits(digits, u) - digits);
+    int pad = width - n - (v < 0);
+    if (fill == '0' && v < 0) *p++ = '-';
+    for (; pad > 0; --pad) *p++ = fill;   // widths are at most 6
+    if (fill != '0' && v < 0) *p++ = '-';
+    std::memcpy(p, digits, size_t(n));
+    return p + n;
+}
+
+// The line prefix, like "%06ld: ". Its digits above the last four change
+// only every 10,000 bytes: they are kept as text for the block of offsets
+// they stand for, so that a prefix costs one division by 100.
+static long prefixbase = -10000;    // the block's first offset, a multiple of 10,000
+static char prefixhigh[24];         // the block's digits (at least two)
+static size_t prefixhighlen = 0;
+
+static void newprefixblock(long offset)
+{
+    long high = offset / 10000;
+    prefixbase = high * 10000;
+    char* p = prefixhigh;
+    if (high < 10) *p++ = '0';   // six digits at least in all
+    prefixhighlen = size_t(putdigits(p, static_cast<unsigned long>(high)) - prefixhigh);
+}
+
+static inline char* prefix(char* p, long offset)
+{
+    if (static_cast<unsigned long>(offset - prefixbase) >= 10000) newprefixblock(offset);
+    uint32_t low = uint32_t(offset - prefixbase);
+    std::memcpy(p, prefixhigh, 16);   // the digits, and whatever follows: overwritten
+    p += prefixhighlen;
+    std::memcpy(p, &digitpairs[2 * (low / 100)], 2);
+    std::memcpy(p + 2, &digitpairs[2 * (low % 100)], 2);
+    std::memcpy(p + 4, ": ", 2);
+    return p + 6;
 }
 
 // Two upper-case hexadecimal digits, like "%02X" for a byte.
-static void puthex(int v)
+static char* puthex(char* p, int v)
 {
     static const char hex[] = "0123456789ABCDEF";
-    putch(hex[(v >> 4) & 15]);
-    putch(hex[v & 15]);
-}
-
-static void prefix(long offset)
-{
-    putnum(offset, 6, '0');
-    putbytes(": ", 2);
+    *p++ = hex[(v >> 4) & 15];
+    *p++ = hex[v & 15];
+    return p;
 }
 
 // ---- Readers ----
@@ -169,9 +230,9 @@ static void prefix(long offset)
 // input reads as -1, the value a one-byte field gives there: that is how
 // the main loop finds the end.
 
-static int32_t num(int n)
+// The slow way, byte by byte, for a field that reaches the end of the block.
+static int32_t numbybyte(int n)
 {
-    pc += n;
     uint32_t x = 0;
     for (int i = 0; i < n; ++i) {
         int b = getbyte();
@@ -181,41 +242,53 @@ static int32_t num(int n)
     return int32_t(x);   // four bytes with the top bit set come out negative
 }
 
-// num's bytes, sign-extended from the field's top bit (the end-of-input
-// -1 is all ones and stays -1).
-static int32_t snum(int n)
+// The four bytes at inpos as one big-endian word; there must be four.
+static inline uint32_t word()
 {
-    uint32_t x = uint32_t(num(n));
-    if (n < 4 && (x >> (8 * n - 1)) & 1) x |= ~0u << (8 * n);
+    const unsigned char* b = inbuf + inpos;
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+static inline int32_t num(int n)
+{
+    pc += n;
+    if (inlen - inpos < 4) return numbybyte(n);
+    uint32_t x = word() >> (32 - 8 * n);
+    inpos += size_t(n);
     return int32_t(x);
 }
 
-// ---- Font table ----
-
-static const char* fontname(int32_t k)
+// A two's-complement field: the first byte carries the sign. The
+// end-of-input -1 stays -1.
+static inline int32_t snum(int n)
 {
-    auto it = fontindex.find(k);
-    return it == fontindex.end() ? "unknown fontname" : it->second->name.c_str();
+    pc += n;
+    if (inlen - inpos < 4) {
+        uint32_t x = uint32_t(numbybyte(n));
+        if (n < 4 && (x >> (8 * n - 1)) & 1) x |= ~0u << (8 * n);
+        return int32_t(x);
+    }
+    int32_t x = int32_t(word()) >> (32 - 8 * n);   // an arithmetic shift
+    inpos += size_t(n);
+    return x;
 }
 
-// A font selection is one or a few bytes, but a stored name may be 510:
-// names past this length are shortened on selection lines, so that the
-// listing stays in proportion to its input. Real font names are far shorter.
-constexpr size_t FONTNAME_SHOWN = 48;
-
-static void putfontname(int32_t k)
+// Copies up to k input bytes to the output as they are, stopping at the
+// end of the input; counts them into pc.
+static void copyraw(long k)
 {
-    const char* name = fontname(k);
-    size_t n = std::strlen(name);
-    if (n <= FONTNAME_SHOWN) {
-        putbytes(name, n);
-    } else {
-        putbytes(name, FONTNAME_SHOWN - 3);
-        putstr("...");
+    while (k > 0) {
+        if (inpos == inlen && !refill()) return;
+        size_t n = inlen - inpos;
+        if (long(n) > k) n = size_t(k);
+        putbytes(reinterpret_cast<const char*>(inbuf) + inpos, n);
+        inpos += n;
+        pc += long(n);
+        k -= long(n);
     }
 }
 
-static void nomemory(const char* what)
+[[noreturn]] static void nomemory(const char* what)
 {
     flushout();
     errno = ENOMEM;
@@ -223,63 +296,145 @@ static void nomemory(const char* what)
     std::exit(1);
 }
 
+// ---- Font table ----
+//
+// Besides the list, an index by number: fonts numbered 0 to 255, all that
+// TeX makes, are found in lowfonts; any other number in highfonts, an
+// open-addressing table kept at most half full, so that a file with very
+// many fonts is still listed in linear time.
+
+static font_entry* lowfonts[256];
+static font_entry** highfonts = nullptr;
+static size_t highsize = 0;    // slots, a power of two
+static size_t highcount = 0;   // entries
+
+// The slot of font k in highfonts: its own, or the empty one where it goes.
+static font_entry** highslot(int32_t k)
+{
+    size_t i = (uint32_t(k) * 2654435761u) & (highsize - 1);
+    while (highfonts[i] && highfonts[i]->number != k) i = (i + 1) & (highsize - 1);
+    return &highfonts[i];
+}
+
+static font_entry* findfont(int32_t k)
+{
+    if (k >= 0 && k < 256) return lowfonts[k];
+    if (highcount == 0) return nullptr;
+    return *highslot(k);
+}
+
+// Enters a new font into the index.
+static void indexfont(font_entry* f)
+{
+    if (f->number >= 0 && f->number < 256) {
+        lowfonts[f->number] = f;
+        return;
+    }
+    if (2 * (highcount + 1) > highsize) {
+        font_entry** old = highfonts;
+        size_t oldsize = highsize;
+        highsize = oldsize ? 2 * oldsize : 64;
+        highfonts = static_cast<font_entry**>(std::calloc(highsize, sizeof *highfonts));
+        if (!highfonts) nomemory("fontdef");
+        for (size_t i = 0; i < oldsize; ++i)
+            if (old[i]) *highslot(old[i]->number) = old[i];
+        std::free(old);
+    }
+    *highslot(f->number) = f;
+    ++highcount;
+}
+
+static const char* fontname(int32_t k)
+{
+    const font_entry* f = findfont(k);
+    return f ? f->name : "unknown fontname";
+}
+
+// A font selection is one or a few bytes, but a stored name may be 510:
+// names past this length are shortened on selection lines, so that the
+// listing stays in proportion to its input. Real font names are far shorter.
+constexpr size_t FONTNAME_SHOWN = 48;
+
+static char* putfontname(char* p, int32_t k)
+{
+    const char* name = fontname(k);
+    size_t n = strnlen(name, FONTNAME_SHOWN + 1);
+    if (n <= FONTNAME_SHOWN) {
+        std::memcpy(p, name, n);
+        return p + n;
+    }
+    std::memcpy(p, name, FONTNAME_SHOWN - 3);
+    return put(p + FONTNAME_SHOWN - 3, "...");
+}
+
 // ---- The commands with more than one field ----
 
 static void bop()
 {
-    putstr("BOP       page number      : ");
-    putnum(snum(4));
+    char* p = line();
+    p = put(p, "BOP       page number      : ");
+    p = putnum(p, snum(4));
+    done(p);
     for (int i = 1; i <= 9; ++i) {
+        p = line();
         if (i % 3 == 1) {
-            putch('\n');
-            putnum(pc, 6, '0');
-            putstr(":         ");
+            *p++ = '\n';
+            p = putnum(p, pc, 6, '0');
+            p = put(p, ":         ");
         }
-        putstr("  ");
-        putnum(snum(4), 6);
+        p = put(p, "  ");
+        p = putnum(p, snum(4), 6, ' ');
+        done(p);
     }
-    putch('\n');
-    prefix(pc);
-    putstr("          prev page offset : ");
-    putnum(snum(4), 6, '0');
-    putch('\n');
+    p = line();
+    *p++ = '\n';
+    p = prefix(p, pc);
+    p = put(p, "          prev page offset : ");
+    p = putnum(p, snum(4), 6, '0');
+    *p++ = '\n';
+    done(p);
 }
 
 // A labelled field on a line of its own.
-static void fieldline(const char* label, int width)
+template <size_t N>
+static void fieldline(const char (&label)[N], int width)
 {
-    prefix(pc);
-    putstr(label);
-    putnum(num(width));
-    putch('\n');
+    char* p = line();
+    p = prefix(p, pc);
+    p = put(p, label);
+    p = putnum(p, num(width));
+    *p++ = '\n';
+    done(p);
 }
 
 static void preamble()
 {
-    putstr("PRE       version          : ");
-    putnum(num(1));
-    putch('\n');
+    char* p = line();
+    p = put(p, "PRE       version          : ");
+    p = putnum(p, num(1));
+    *p++ = '\n';
+    done(p);
     fieldline("          numerator        : ", 4);
     fieldline("          denominator      : ", 4);
     fieldline("          magnification    : ", 4);
-    prefix(pc);
+    p = line();
+    p = prefix(p, pc);
     int32_t k = num(1);
-    putstr("          job name (");
-    putnum(k, 3);
-    putstr(")   :");
-    for (int32_t i = 0; i < k; ++i) {
-        int b = num(1);
-        if (b < 0) break;   // the comment is cut off by the end of the input
-        putch(b);
-    }
+    p = put(p, "          job name (");
+    p = putnum(p, k, 3, ' ');
+    p = put(p, ")   :");
+    done(p);
+    copyraw(k);   // a comment cut off by the end of the input stops there
     putch('\n');
 }
 
 static void postamble()
 {
-    putstr("POST      last page offset : ");
-    putnum(snum(4), 6, '0');
-    putch('\n');
+    char* p = line();
+    p = put(p, "POST      last page offset : ");
+    p = putnum(p, snum(4), 6, '0');
+    *p++ = '\n';
+    done(p);
     fieldline("          numerator        : ", 4);
     fieldline("          denominator      : ", 4);
     fieldline("          magnification    : ", 4);
@@ -293,80 +448,89 @@ static void postamble()
 // other byte up to the end of the input as a bad file end.
 static void postpostamble()
 {
-    putstr("POSTPOST  postamble offset : ");
-    putnum(num(4), 6, '0');
-    putch('\n');
+    char* p = line();
+    p = put(p, "POSTPOST  postamble offset : ");
+    p = putnum(p, num(4), 6, '0');
+    *p++ = '\n';
+    done(p);
     fieldline("          version          : ", 1);
     int b = num(1);
     for (; b == 223; b = num(1)) {
-        prefix(pc - 1);
-        putstr("TRAILER\n");
+        p = line();
+        p = prefix(p, pc - 1);
+        p = put(p, "TRAILER\n");
+        done(p);
     }
     for (; b >= 0; b = num(1)) {
-        prefix(pc - 1);
-        putstr("BAD DVI FILE END: 0x");
-        puthex(b);
-        putch('\n');
+        p = line();
+        p = prefix(p, pc - 1);
+        p = put(p, "BAD DVI FILE END: 0x");
+        p = puthex(p, b);
+        *p++ = '\n';
+        done(p);
     }
 }
 
 static void special(int n)
 {
     int32_t k = num(n);
-    putstr("XXX");
-    putnum(n);
-    putstr(":     ");
-    putnum(k);
-    putstr(" bytes\n");
-    prefix(pc);
+    char* p = line();
+    p = put(p, "XXX");
+    p = putnum(p, n);
+    p = put(p, ":     ");
+    p = putnum(p, k);
+    p = put(p, " bytes\n");
+    p = prefix(p, pc);
+    done(p);
     // Bounded by the input: a damaged length never writes more than exists.
-    for (int32_t i = 0; i < k; ++i) {
-        int b = num(1);
-        if (b < 0) break;
-        putch(b);
-    }
+    copyraw(k);
     putch('\n');
 }
 
 static void fontdef(int n)
 {
     int32_t k = num(n);
-    putstr("FNT_DEF");
-    putnum(n);
-    putstr(": ");
-    putnum(k);
-    putch('\n');
+    char* p = line();
+    p = put(p, "FNT_DEF");
+    p = putnum(p, n);
+    p = put(p, ": ");
+    p = putnum(p, k);
+    *p++ = '\n';
+    done(p);
     fieldline("          checksum         : ", 4);
     fieldline("          scale            : ", 4);
     fieldline("          design           : ", 4);
-    prefix(pc);
-    putstr("          name             : ");
+    p = line();
+    p = prefix(p, pc);
+    p = put(p, "          name             : ");
+    done(p);
     int32_t a = num(1);
     int32_t l = num(1);
     int32_t length = a + l;   // each at most 255, or -1 at the end of the input
 
-    try {
-        auto it = fontindex.find(k);
-        font_entry* f = it == fontindex.end() ? nullptr : it->second;
-        std::string name;
-        for (int32_t i = 0; i < length; ++i) {
-            int b = num(1);
-            if (b < 0) break;   // the name is cut off by the end of the input
-            name += char(b);
-        }
-        // The name is a C string: a NUL byte in it ends it.
-        name.resize(std::strlen(name.c_str()));
-        if (f) {
-            f->name = std::move(name);
-        } else {
-            f = new font_entry{k, fonts, std::move(name)};
-            fontindex.emplace(k, f);
-            fonts = f;
-        }
-        putstr(f->name.c_str());
-    } catch (const std::bad_alloc&) {
-        nomemory("fontdef");
+    font_entry* f = findfont(k);
+    if (!f) {
+        f = static_cast<font_entry*>(std::malloc(sizeof *f));
+        if (!f) nomemory("fontdef");
+        *f = font_entry{k, fonts, nullptr};
     }
+    char* name = static_cast<char*>(std::malloc(size_t(length > 0 ? length : 0) + 1));
+    if (!name) nomemory("fontdef");
+    int32_t got = 0;
+    for (; got < length; ++got) {
+        int b = num(1);
+        if (b < 0) break;   // the name is cut off by the end of the input
+        name[got] = char(b);
+    }
+    name[got] = '\0';   // a NUL byte in the name ends it as well
+    if (f->name) {
+        std::free(f->name);
+    } else {
+        indexfont(f);
+        fonts = f;
+    }
+    f->name = name;
+    putbytes(name, std::strlen(name));
     putch('\n');
 }
 
@@ -377,14 +541,43 @@ static bool printable(int c)
     return c >= 32 && c <= 126;
 }
 
+// The number of printable bytes (32 to 126) from inbuf[from] on, up to the
+// end of the block. Most runs are words of a few letters, found eight bytes
+// at a time: a byte under 32 borrows and one over 126 carries into its top
+// bit, and the lowest byte so marked is the first that is not printable
+// (a borrow or carry only runs upwards, into later bytes).
+static size_t printablerun(size_t from)
+{
+    constexpr uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+    size_t i = from;
+    for (; inlen - i >= 8; i += 8) {
+        const unsigned char* b = inbuf + i;   // b[0] goes lowest
+        uint64_t w = uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24
+                     | uint64_t(b[4]) << 32 | uint64_t(b[5]) << 40 | uint64_t(b[6]) << 48 | uint64_t(b[7]) << 56;
+        uint64_t marks = (((w - 32 * ones) & ~w) | (w + ones) | w) & tops;
+        if (marks != 0) return i - from + size_t(std::countr_zero(marks) / 8);
+    }
+    while (i < inlen && printable(inbuf[i])) ++i;
+    return i - from;
+}
+
 // Takes the printable characters that follow in the input buffer at once,
 // counting them into pc: the fast path for runs of set_char commands.
-static void copyprintables()
+// Gives the end of the line, which has room for a line's length more.
+static char* copyprintables(char* p)
 {
     size_t start = inpos;
-    while (inpos < inlen && printable(inbuf[inpos])) ++inpos;
-    putbytes(reinterpret_cast<const char*>(inbuf) + start, inpos - start);
-    pc += long(inpos - start);
+    size_t n = printablerun(start);
+    inpos += n;
+    pc += long(n);
+    if (n <= 16 && start + 16 <= sizeof inbuf) {
+        // One fixed-size copy, of which only the run is kept.
+        std::memcpy(p, inbuf + start, 16);
+        return p + n;
+    }
+    done(p);
+    putbytes(reinterpret_cast<const char*>(inbuf) + start, n);
+    return line();
 }
 
 // Names of the non-printing characters of the text fonts, with the kind of
@@ -403,128 +596,192 @@ static const nonprint nonprints[32] = {
     {"O", "scadinavian "},
 };
 
-static void printnonprint(int c)
+static void printnonprint(char* p, int c)
 {
-    putstr("Char:     ");
-    const nonprint* p = c < 32 ? &nonprints[c] : nullptr;
-    if (p && p->glyph) {
-        putstr(p->glyph);
-        for (size_t i = std::strlen(p->glyph); i < 11; ++i) putch(' ');
-        putstr("/* ");
-        putstr(p->kind);
-        putstr("(non-printing) 0x");
-        puthex(c);
-        putstr(" */");
+    p = put(p, "Char:     ");
+    const nonprint* np = c < 32 ? &nonprints[c] : nullptr;
+    if (np && np->glyph) {
+        size_t n = std::strlen(np->glyph);
+        std::memcpy(p, np->glyph, n);
+        std::memset(p + n, ' ', 11 - n);
+        p = put(p + 11, "/* ");
+        n = std::strlen(np->kind);
+        std::memcpy(p, np->kind, n);
+        p = put(p + n, "(non-printing) 0x");
+        p = puthex(p, c);
+        p = put(p, " */");
     } else {
-        putstr("0x");
-        puthex(c);
+        p = put(p, "0x");
+        p = puthex(p, c);
     }
-    putch('\n');
+    *p++ = '\n';
+    done(p);
 }
 
-// ---- Commands with a single number ----
+// ---- The commands from 128 to 255 ----
 
-// The groups of four commands that take one number of 1 to 4 bytes: the
-// opcode of the one-byte form, the label's word, the columns the label
-// fills, and whether the number is signed.
-struct numcommand {
-    int first;
-    const char* word;
-    int labelwidth;
-    bool issigned;
-};
-static const numcommand numcommands[] = {
-    {128, "SET", 9, false},    {133, "PUT", 10, false}, {143, "RIGHT", 10, true},
-    {148, "W", 10, true},      {153, "X", 10, true},    {157, "DOWN", 10, true},
-    {162, "Y", 10, true},      {167, "Z", 10, true},    {235, "FNT", 10, false},
+// What follows the label of a command.
+enum opkind : unsigned char {
+    undefined,   // 250 to 255: nothing at all, not even a line end
+    plain,       // the label is the whole line
+    unsignednum, // one number read with num
+    signednum,   // one number read with snum
+    fontselect,  // fnt1 to fnt4: a font number and the font's name
+    fontnumber,  // fnt_num_0 to fnt_num_63: the font's name
+    rule,        // set_rule, put_rule
+    bopcmd, specialcmd, fontdefcmd, precmd, postcmd, postpostcmd,
 };
 
-static void numberline(const numcommand& g, int n)
-{
-    int32_t v = g.issigned ? snum(n) : num(n);
-    putstr(g.word);
-    putnum(n);
-    putch(':');
-    putbytes("       ", size_t(g.labelwidth) - std::strlen(g.word) - 2);   // at most 7 blanks
-    putnum(v);
-    if (g.first == 235) {
-        putstr("    /* ");
-        putfontname(v);
-        putstr(" */");
-    }
-    putch('\n');
-}
+// One command's label, the text that every listing of it begins with,
+// and how its parameters are read and shown.
+struct opname {
+    char label[24];
+    unsigned char labellen;
+    unsigned char width;   // bytes of the number a command of one number takes
+    opkind kind;
+};
 
-static void ruleline(const char* label)
-{
-    putstr(label);
-    putstr(" height: ");
-    putnum(snum(4));
-    putch('\n');
-    prefix(pc);
-    putstr("          length: ");
-    putnum(snum(4));
-    putch('\n');
-}
-
-// Lists one command from 128 to 255 whose opcode has just been read.
-static void command(int c)
-{
-    if (c >= 171 && c <= 234) {
-        putstr("FONT_");
-        putnum(c - 171, 2, '0');
-        putstr("              /* ");
-        putfontname(c - 171);
-        putstr(" */\n");
-        return;
-    }
-    switch (c) {
-    case 132: ruleline("SET_RULE:"); return;
-    case 137: ruleline("PUT_RULE:"); return;
-    case 138: putstr("NOP\n"); return;
-    case 139: bop(); return;
-    case 140: putstr("EOP\n"); return;
-    case 141: putstr("PUSH\n"); return;
-    case 142: putstr("POP\n"); return;
-    case 147: putstr("W0\n"); return;
-    case 152: putstr("X0\n"); return;
-    case 161: putstr("Y0\n"); return;
-    case 166: putstr("Z0\n"); return;
-    case 239: case 240: case 241: case 242: special(c - 238); return;
-    case 243: case 244: case 245: case 246: fontdef(c - 242); return;
-    case 247: preamble(); return;
-    case 248: postamble(); return;
-    case 249: postpostamble(); return;
-    }
-    for (const numcommand& g : numcommands)
-        if (c >= g.first && c < g.first + 4) {
-            numberline(g, c - g.first + 1);
-            return;
+// Built once from the command groups: the label of a command with one
+// number is its word, the width digit, a colon and blanks up to ten columns
+// (nine for set1 to set4).
+static constexpr std::array<opname, 128> opnames = [] {
+    std::array<opname, 128> t{};
+    auto set = [&t](int op, const char* text, opkind kind, int width = 0) {
+        opname& o = t[size_t(op - 128)];
+        int n = 0;
+        while (text[n] != '\0') {
+            o.label[n] = text[n];
+            ++n;
         }
-    // 250 to 255 are undefined: only the prefix shows them, and the next
-    // command follows on the same line.
+        o.labellen = static_cast<unsigned char>(n);
+        o.kind = kind;
+        o.width = static_cast<unsigned char>(width);
+    };
+    struct group {
+        int first;
+        const char* word;
+        int labelwidth;
+        opkind kind;
+    };
+    const group groups[] = {
+        {128, "SET", 9, unsignednum}, {133, "PUT", 10, unsignednum},
+        {143, "RIGHT", 10, signednum}, {148, "W", 10, signednum},
+        {153, "X", 10, signednum},     {157, "DOWN", 10, signednum},
+        {162, "Y", 10, signednum},     {167, "Z", 10, signednum},
+        {235, "FNT", 10, fontselect},
+    };
+    for (const group& g : groups)
+        for (int n = 1; n <= 4; ++n) {
+            char text[16]{};
+            int len = 0;
+            for (const char* w = g.word; *w != '\0'; ++w) text[len++] = *w;
+            text[len++] = char('0' + n);
+            text[len++] = ':';
+            while (len < g.labelwidth) text[len++] = ' ';
+            set(g.first + n - 1, text, g.kind, n);
+        }
+    for (int k = 0; k < 64; ++k) {
+        char text[] = "FONT_00              /* ";
+        text[5] = char('0' + k / 10);
+        text[6] = char('0' + k % 10);
+        set(171 + k, text, fontnumber);
+    }
+    set(132, "SET_RULE: height: ", rule);
+    set(137, "PUT_RULE: height: ", rule);
+    set(138, "NOP\n", plain);
+    set(139, "", bopcmd);
+    set(140, "EOP\n", plain);
+    set(141, "PUSH\n", plain);
+    set(142, "POP\n", plain);
+    set(147, "W0\n", plain);
+    set(152, "X0\n", plain);
+    set(161, "Y0\n", plain);
+    set(166, "Z0\n", plain);
+    for (int n = 1; n <= 4; ++n) {
+        set(238 + n, "", specialcmd, n);
+        set(242 + n, "", fontdefcmd, n);
+    }
+    set(247, "", precmd);
+    set(248, "", postcmd);
+    set(249, "", postpostcmd);
+    return t;
+}();
+
+// Lists one command from 128 to 255 whose opcode has just been read; p
+// stands behind the line's prefix.
+static void command(char* p, int c)
+{
+    const opname& o = opnames[size_t(c - 128)];
+    std::memcpy(p, o.label, sizeof o.label);   // the label, and zeros past it
+    p += o.labellen;
+    switch (o.kind) {
+    case undefined:
+    case plain:
+        done(p);
+        return;
+    case unsignednum:
+        p = putnum(p, num(o.width));
+        break;
+    case signednum:
+        p = putnum(p, snum(o.width));
+        break;
+    case fontselect: {
+        int32_t k = num(o.width);
+        p = putnum(p, k);
+        p = put(p, "    /* ");
+        p = putfontname(p, k);
+        p = put(p, " */");
+        break;
+    }
+    case fontnumber:
+        p = putfontname(p, c - 171);
+        p = put(p, " */");
+        break;
+    case rule:
+        p = putnum(p, snum(4));
+        *p++ = '\n';
+        p = prefix(p, pc);
+        p = put(p, "          length: ");
+        p = putnum(p, snum(4));
+        break;
+    // The commands with more than one field write their own lines.
+    case bopcmd: done(p); bop(); return;
+    case specialcmd: done(p); special(o.width); return;
+    case fontdefcmd: done(p); fontdef(o.width); return;
+    case precmd: done(p); preamble(); return;
+    case postcmd: done(p); postamble(); return;
+    case postpostcmd: done(p); postpostamble(); return;
+    }
+    *p++ = '\n';
+    done(p);
 }
 
 static void listing()
 {
     int c = num(1);
     while (c >= 0) {
-        prefix(pc - 1);
-        if (printable(c)) {
+        char* p = prefix(line(), pc - 1);
+        if (c >= 128) {
+            command(p, c);
+        } else if (!printable(c)) {
+            printnonprint(p, c);
+        } else {
             // A run of printable set_char commands shares one line.
-            putstr("Char:     ");
-            do {
-                putch(c);
-                copyprintables();
+            p = put(p, "Char:     ");
+            *p++ = char(c);
+            for (;;) {
+                p = copyprintables(p);
                 c = num(1);
-            } while (printable(c));
-            putch('\n');
+                if (!printable(c)) break;
+                // The run goes on in the next block of the input.
+                *p++ = char(c);
+                done(p);
+                p = line();
+            }
+            *p++ = '\n';
+            done(p);
             continue;   // c is the opcode that ended the run, not yet listed
         }
-        if (c < 128)
-            printnonprint(c);
-        else
-            command(c);
         c = num(1);
     }
 }
@@ -544,22 +801,26 @@ static void usage(const char* progname, const char* problem, int status)
 int main(int argc, char** argv)
 {
     const char* progname = argc > 0 ? argv[0] : "opdump";
+    watchstdout("stdout", "", 1);
     helpversion(argc, argv, "opdump", HELP, progname);
     if (argc > 2) usage(progname, "To many arguments", 1);
 
     if (argc == 2) {
         const char* arg = argv[1];
         if (*arg == '\0') usage(progname, "Illegal empty filename", 2);
-        try {
+        size_t n = std::strlen(arg);
+        if (n > 4 && std::strcmp(arg + n - 4, ".dvi") == 0) {
             dvi_name = arg;
-            size_t n = dvi_name.size();
-            if (n <= 4 || dvi_name.compare(n - 4, 4, ".dvi") != 0) dvi_name += ".dvi";
-        } catch (const std::bad_alloc&) {
-            nomemory(arg);
+        } else {
+            char* name = static_cast<char*>(std::malloc(n + 5));
+            if (!name) nomemory(arg);
+            std::memcpy(name, arg, n);
+            std::memcpy(name + n, ".dvi", 5);
+            dvi_name = name;
         }
-        dvifp = std::fopen(dvi_name.c_str(), "rb");
+        dvifp = std::fopen(dvi_name, "rb");
         if (!dvifp) {
-            std::perror(dvi_name.c_str());
+            std::perror(dvi_name);
             return 3;
         }
     } else {
@@ -572,7 +833,7 @@ int main(int argc, char** argv)
     // an end of input, and must not pass for a complete listing.
     if (inerrno) {
         errno = inerrno;
-        std::perror(dvi_name.empty() ? "stdin" : dvi_name.c_str());
+        std::perror(dvi_name ? dvi_name : "stdin");
         return 3;
     }
     return 0;

@@ -2,6 +2,7 @@
 // (OCP) file: its header, the entries of every table and the instructions
 // of every state.
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <kpathsea/kpathsea.h>
 
 #include "progversion.h"
+#include "stdoutcheck.h"
 
 constexpr int maxtables = 99;   // more tables or states than this is a damaged file
 constexpr int maxstates = 99;
@@ -51,12 +53,13 @@ char outbuf[1 << 16];
 size_t outlen;
 constexpr size_t outslack = 256;
 
+// A listing cut short by a full disk or a closed descriptor is not a
+// success; a reader that went away ends the run quietly.
 void flushout()
 {
-    if (outlen > 0)
-        fwrite(outbuf, 1, outlen, stdout);
+    if (!writeall(1, outbuf, outlen))
+        stdoutfailed(errno);
     outlen = 0;
-    fflush(stdout);
 }
 
 [[noreturn]] void fatal(const char* message)
@@ -280,6 +283,7 @@ static const char HELP[] =
 
 int main(int argc, char* argv[])
 {
+    watchstdout("procdump", ": error writing the listing\n", 1);
     helpversion(argc, argv, "procdump", HELP);
     kpse_set_program_name(argv[0], nullptr);
     if (argc < 2)
@@ -295,8 +299,5 @@ int main(int argc, char* argv[])
     FILE* f = xfopen(path, "rb");
     dumpocp(f);
     flushout();
-    // A listing cut short by a full disk or a closed pipe is not a success.
-    if (ferror(stdout))
-        fatal("procdump: error writing the listing\n");
     return 0;
 }

@@ -5,10 +5,16 @@
 #include "textpage.h"
 #include "progversion.h"
 
+#include "outfile.h"
+#include "stdoutcheck.h"
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static std::string progname;         // the name as invoked, at the head of messages
@@ -19,7 +25,8 @@ FILE* DVIfile;
 static unsigned char outputtofile;   // -o given
 std::string OUTfilename;
 FILE* output;
-static bool outputmade;              // this run created or truncated the -o file, a plain file
+static outfile outf;                 // the -o file, put in place only when the run succeeds
+static struct sigaction pipeatstart; // SIGPIPE as the caller left it
 static unsigned char pager;          // pipe the text through `path`
 static std::string path;             // the pager command
 static char optch;                   // the option letter at hand, shown in option messages
@@ -78,8 +85,17 @@ static bool takesargument(char c) { return c && std::strchr(argumentletters, c);
     std::exit(code);
 }
 
-// Flushes the text written so far and, with a pager, waits for it: a pager
-// left running after the program ended would fight the shell for the terminal.
+// A shell that cannot start the pager command ends with 126 or 127.
+static bool pagerfailed(int status)
+{
+    return status != -1 && WIFEXITED(status) &&
+           (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+}
+
+// Ends the output after an error: the pages written so far reach the pager,
+// which is waited for (a pager left running after the program ended would
+// fight the shell for the terminal); an -o file is given up, so that a file
+// there before stays as it was.
 static void closeoutput()
 {
     if (!output) return;
@@ -87,8 +103,10 @@ static void closeoutput()
     output = nullptr;
     if (pager)
         pclose(f);
+    else if (outputtofile)
+        outdiscard(outf);
     else
-        std::fclose(f);
+        std::fflush(f);
 }
 
 void errorexit(int code)
@@ -127,7 +145,6 @@ void errorexit(int code)
         std::fputs("Unkown error code\n", stderr);
     }
     closeoutput();
-    if (outputtofile && outputmade) std::remove(OUTfilename.c_str());
     std::exit(code);
 }
 
@@ -335,6 +352,24 @@ static void getargs()
     if (!havename) usage(2);
 }
 
+static std::string pagerfailmessage;  // error 20's message, ready for the signal handler
+
+// The pager ended before the text was all written: the user quit it. That
+// is the end of the run, quietly, once the pager is waited for; unless the
+// shell could not start the pager at all.
+extern "C" void pagerquit(int)
+{
+    int status = 0;
+    while (waitpid(-1, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (pagerfailed(status)) {
+        if (write(2, pagerfailmessage.data(), pagerfailmessage.size()) < 0) {
+        }
+        _exit(20);
+    }
+    _exit(0);
+}
+
 static void openoutput()
 {
     if (!outputtofile) {
@@ -343,26 +378,38 @@ static void openoutput()
             std::fflush(stdout);
             output = popen(path.c_str(), "w");
             if (!output) errorexit(20);
+            pagerfailmessage = progname + ": Cannot create pipe to pager\n";
+            struct sigaction sa {};
+            sa.sa_handler = pagerquit;
+            sigfillset(&sa.sa_mask);
+            sigaction(SIGPIPE, &sa, nullptr);
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
         } else {
             pager = 0;
         }
         return;
     }
+    // A named file that fails is error 23 whatever became of SIGPIPE for
+    // standard output's sake.
+    sigaction(SIGPIPE, &pipeatstart, nullptr);
     pager = 0;
     // Writing over the DVI file itself would destroy it before it is read.
     struct stat in, out;
     if (stat(OUTfilename.c_str(), &out) == 0 && fstat(fileno(DVIfile), &in) == 0 &&
         in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         errorexit(19);
-    output = std::fopen(OUTfilename.c_str(), "w");
+    output = outopen(outf, OUTfilename);
     if (!output) errorexit(19);
-    // Removing it on an error is right only for a plain file this run emptied.
-    outputmade = fstat(fileno(output), &out) == 0 && S_ISREG(out.st_mode);
 }
 
 int main(int argc, char** argv)
 {
     progname = argc > 0 && argv[0] ? argv[0] : "textpage";
+    sigaction(SIGPIPE, nullptr, &pipeatstart);
+    watchstdout(progname.c_str(), ": Cannot write output\n", E_WRITE);
     helpversion(argc, argv, "textpage", USAGE "\n" HELP_OPTION_LINES "\n", progname.c_str());
     Argc = argc;
     Argv = argv;
@@ -376,13 +423,16 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         errorexit(5);
     }
-    if (std::fflush(output) != 0 || std::ferror(output)) errorexit(E_WRITE);
+    if (std::fflush(output) != 0 || std::ferror(output)) {
+        if (output == stdout) stdoutfailed(errno);   // told once, not again as the process ends
+        errorexit(E_WRITE);
+    }
     FILE* f = output;
     output = nullptr;
     if (pager) {
-        pclose(f);
-    } else if (f != stdout && std::fclose(f) != 0) {
+        if (pagerfailed(pclose(f))) errorexit(20);
+    } else if (outputtofile && !outcommit(outf)) {
         errorexit(E_WRITE);
     }
-    return 0;
+    return 0;   // standard output is checked once more as the process ends
 }

@@ -96,14 +96,23 @@ TEST(hexfont, ConvertsSegments)
          hexlines(big), cut, 1},
         {"length cut short", Pfb().byte(128).byte(1).byte(5).str(), "", cut, 1},
     };
+    // A failure leaves no PFA file; the bytes that exist up to the fault
+    // still stream to standard output.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Conversion v = convert(c.pfb);
         EXPECT_EQ(v.r.status, c.status);
         EXPECT_EQ(v.r.err, c.err);
         EXPECT_EQ(v.r.out, "");
-        EXPECT_TRUE(v.made);
-        EXPECT_EQ(v.pfa, c.pfa);
+        EXPECT_EQ(v.made, c.status == 0);
+        if (c.status == 0) {
+            EXPECT_EQ(v.pfa, c.pfa);
+        }
+        TempDir dir;
+        writefile(dir.file("f.pfb"), c.pfb);
+        RunResult r = runbin("hexfont", {dir.file("f.pfb"), "/dev/stdout"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.pfa);
     }
 }
 
@@ -186,6 +195,8 @@ TEST(hexfont, NamesTheOutputAfterTheInput)
         {"dir.x/font", "dir.x/font.pfa"},    // a dot in a folder name is not a suffix
         {"dir.x/font.pfb", "dir.x/font.pfa"},
         {"back\\slash.t1.pfb", "back\\slash.pfa"},
+        {".x.pfb", ".pfa"},                  // all suffix: the first dot begins it
+        {"dir.x/.x.pfb", "dir.x/.pfa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

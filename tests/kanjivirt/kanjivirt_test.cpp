@@ -117,12 +117,12 @@ TEST(KanjivirtUsage, WrongArgumentCountPrintsUsageAndWritesNothing)
     }
 }
 
-TEST(KanjivirtUsage, MissingJfmIsNamedAsGivenWithStatusZero)
+TEST(KanjivirtUsage, MissingJfmIsNamedAsGivenAndFails)
 {
     for (std::string name : {"jfont", "jfont.tfm", "fonts/jfont"}) {
         TempDir dir;
         RunResult r = kanjivirt(dir, {name, "ps"});
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, name + " is not found.\n");
         EXPECT_TRUE(listing(dir).empty());
     }
@@ -431,12 +431,12 @@ TEST(KanjivirtOutput, FilesThatCannotBeCreated)
     EXPECT_EQ(r.err, "I cannot create TFM file, nodir/ps.");
     EXPECT_EQ(listing(dir), std::set<std::string>{"j.tfm"});
 
-    // The companion file is written first and stays, complete.
+    // Both files or neither: the companion file does not stay alone.
     fs::create_directory(dir.file("j.vf"));
     r = kanjivirt(dir, {"j.tfm", "ps"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "I cannot create VF file, j.vf.");
-    EXPECT_EQ(readfile(dir.file("ps.tfm")).size(), 108u);
+    EXPECT_FALSE(fileexists(dir.file("ps.tfm")));
 }
 
 TEST(KanjivirtOutput, WriteErrorsAreReportedAndLeaveNoFile)
@@ -455,8 +455,10 @@ TEST(KanjivirtOutput, WriteErrorsAreReportedAndLeaveNoFile)
         RunResult r = kanjivirt(dir, {"j.tfm", "ps"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(c.link))));
-        EXPECT_FALSE(fileexists(dir.file("j.vf")));
+        // The device is written through its link, which stays; the other
+        // file is not made.
+        EXPECT_TRUE(fs::is_symlink(dir.file(c.link)));
+        EXPECT_FALSE(fileexists(dir.file(c.link == "j.vf" ? "ps.tfm" : "j.vf")));
     }
 }
 

@@ -213,7 +213,7 @@ TEST(FixtureFont, DamagedGlyphProgram)
     spec.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar", {65}},
                    {"B", "0 500 hsbw 7 callsubr endchar", {66}}};
     made m = afmof(spec);
-    EXPECT_EQ(m.run.status, 0);
+    EXPECT_EQ(m.run.status, 2);
     EXPECT_EQ(m.run.out,
               "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
               "Removing font 0 ... finished\n");

@@ -98,7 +98,7 @@ TEST(Metricgen, RefusedArgumentsDoNotCountAsFonts)
     TempDir dir;
     if (!putfont(dir, "a.t1") || !putfont(dir, "sub/b.t1")) GTEST_SKIP() << "no URW fonts";
     RunResult r = runin(dir, {"nofont", "a.t1", "-l", "sub/b.t1"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "metricgen: Could not load font file nofont (-1)\n"
               "metricgen: Could not load font file -l (-1)\n");
@@ -140,7 +140,7 @@ TEST(Metricgen, LogFile)
     TempDir dir;
     if (!putfont(dir, "a.t1")) GTEST_SKIP() << "no URW fonts";
     RunResult r = runin(dir, {"-l", "a.t1", "missing"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, okrun("a.t1", 0));
     std::string log = readfile(dir.file("t1lib.log"));
     for (const char* entry : {"t1initlib flags 7", "t1addfont \"a.t1\": font 0",
@@ -188,7 +188,7 @@ TEST(Metricgen, DamagedFonts)
     }
     args.push_back("good.t1");
     RunResult r = runin(dir, args);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "");
     // The sound font after them is still done in full.
     EXPECT_NE(r.out.find(okrun("good.t1", int(damaged.size()))), std::string::npos) << r.out;
@@ -212,7 +212,7 @@ TEST(Metricgen, AfmFileThatCannotBeWritten)
     fs::create_directory(dir.file("a.afm"));  // in the way of a's AFM file
     std::string font = readfile(dir.file("b.afm"));
     RunResult r = runin(dir, {"a.t1", "b.afm", "c.t1"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out,
               "Loading a.t1 ... finished\nProcessing ... failed (Error: 4)\n"
               "Removing font 0 ... finished\n"
@@ -250,7 +250,7 @@ TEST(Metricgen, ReadOnlyDirectory)
     o.cwd = dir.path;
     o.unprivileged = true;
     RunResult r = runbin("metricgen", {"ro/a.t1"}, o);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out,
               "Loading ro/a.t1 ... finished\nProcessing ... failed (Error: 4)\n"
               "Removing font 0 ... finished\n");
@@ -267,7 +267,7 @@ TEST(Metricgen, ResponseFiles)
         GTEST_SKIP() << "no URW fonts";
     writefile(dir.file("list"), "-l\r\n\"with blank.t1\"  fonts/*.t1\n\tnomatch*.t1 \"fonts/*.t1\"\n");
     RunResult r = runin(dir, {"@list", "@missing"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "metricgen: Could not load font file nomatch*.t1 (-1)\n"
               "metricgen: Could not load font file fonts/*.t1 (-1)\n"

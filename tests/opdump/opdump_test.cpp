@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -205,6 +206,110 @@ TEST(OpdumpListing, RedefinedFontTakesTheNewName)
     std::vector<std::string> l = lines(r.out);
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back(), "000060: FNT1:     70    /* new */");
+}
+
+// Font numbers of any size, negative ones included, and hundreds of them:
+// every selection finds the latest name of its own number.
+TEST(OpdumpListing, ManyFontNumbersOfAnySize)
+{
+    std::vector<uint32_t> numbers = {255, 256, 0xFFFFFFFFu, 0x80000000u};
+    for (uint32_t i = 1; i <= 150; ++i) {
+        numbers.push_back(i * 2654435761u);   // spread over all 32 bits
+        numbers.push_back(1000 + i);          // close together
+    }
+    Dvi d;
+    for (uint32_t k : numbers) d.fntdef(k, "f" + std::to_string(k), "", 4);
+    d.fntdef(numbers[7], "again", "", 4);
+    for (uint32_t k : numbers) d.op(238, k, 4);
+    d.op(238, 999, 4);
+    RunResult r = dump(d.str());
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> l = lines(r.out);
+    ASSERT_GT(l.size(), numbers.size());
+    auto selection = [](uint32_t k, const std::string& name) {
+        return "FNT4:     " + std::to_string(int32_t(k)) + "    /* " + name + " */";
+    };
+    size_t first = l.size() - numbers.size() - 1;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        std::string want = selection(numbers[i], i == 7 ? "again" : "f" + std::to_string(numbers[i]));
+        EXPECT_EQ(l[first + i].substr(l[first + i].find(": ") + 2), want);
+    }
+    EXPECT_EQ(l.back().substr(l.back().find(": ") + 2), selection(999, "unknown fontname"));
+}
+
+// Forty times 64 KiB of known commands, listed exactly. At every multiple
+// of 64 KiB, a block end for any reading in blocks of a power of two up to
+// that size, one command is placed across it: a field of each width with
+// its opcode or a part of it before the block end, or a word that crosses
+// it or ends there.
+TEST(OpdumpListing, LongFileListedExactly)
+{
+    struct Across {
+        int width;    // of the field; 0: a word
+        int before;   // the command's bytes before the block end
+        int length;   // of the word
+    };
+    std::vector<Across> across;
+    for (int width = 1; width <= 4; ++width)
+        for (int before = 1; before <= width; ++before) across.push_back({width, before, 0});
+    for (int before : {1, 7, 8, 9, 15, 16, 17, 24})
+        across.push_back({0, before, before < 24 ? 24 : 40});
+    across.push_back({0, 24, 24});   // ends at the block end
+    across.push_back({0, 40, 40});
+
+    Dvi d;
+    std::string want;
+    auto at = [&d] {
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%06zu: ", d.b.size());
+        return std::string(prefix);
+    };
+    auto word = [&](const std::string& w) {
+        want += at() + "Char:     " + w + "\n";
+        d.text(w);
+    };
+    auto field = [&](int width, int64_t v, bool issigned) {
+        std::string n = std::to_string(width);
+        if (issigned) {
+            want += at() + "RIGHT" + n + ":   " + std::to_string(-v) + "\n";
+            d.right(int32_t(-v), width);
+        } else {
+            want += at() + "SET" + n + ":    " + std::to_string(v) + "\n";
+            d.setn(width, uint32_t(v));
+        }
+    };
+    int i = 0;
+    for (size_t k = 1; k <= 2 * across.size(); ++k) {
+        const Across& a = across[(k - 1) % across.size()];
+        const size_t blockend = k * 65536;
+        // Words of every length, and fields of every width, up to near the
+        // block end; then nops up to where the command across it begins.
+        for (; d.b.size() < blockend - 100; ++i) {
+            word(std::string(size_t(i % 23 + 1), char('a' + i % 26)));
+            int width = i % 4 + 1;
+            field(width, int64_t(i) * 7919 % (int64_t(1) << (8 * width - 1)), i % 2);
+        }
+        while (d.b.size() < blockend - size_t(a.before)) {
+            want += at() + "NOP\n";
+            d.nop();
+        }
+        if (a.width > 0)
+            field(a.width, (int64_t(1) << (8 * a.width - 1)) - 1, k > across.size());
+        else
+            word(std::string(size_t(a.length), 'w'));
+        want += at() + "NOP\n";
+        d.nop();
+    }
+    RunResult r = dump(d.str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == want);   // not shown: twenty megabytes
+    std::vector<std::string> got = lines(r.out), expected = lines(want);
+    for (size_t n = 0; n < got.size() && n < expected.size(); ++n)
+        if (got[n] != expected[n]) {
+            ADD_FAILURE() << "first difference in line " << n + 1 << ": " << got[n] << " instead of "
+                          << expected[n];
+            break;
+        }
 }
 
 TEST(OpdumpListing, OffsetsBeyondSixDigitsPrintInFull)

@@ -91,10 +91,21 @@ RunResult run(const std::string& program, const RunOptions& opts)
             dup2(inpipe[0], 0);
             dup2(outpipe[1], 1);
         }
+        if (opts.readergone) {
+            int p[2];
+            if (pipe(p) != 0 || dup2(p[1], 1) < 0) _exit(126);
+            close(p[0]);
+            close(p[1]);
+        }
+        if (!opts.outpath.empty()) {
+            int fd = open(opts.outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+            close(fd);
+        }
         dup2(errpipe[1], 2);
         for (int fd : {inpipe[0], inpipe[1], outpipe[0], outpipe[1], errpipe[0], errpipe[1]}) close(fd);
         // Programs start as a shell starts them, whatever this process ignores.
-        signal(SIGPIPE, SIG_DFL);
+        signal(SIGPIPE, opts.ignorepipe ? SIG_IGN : SIG_DFL);
         if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
         if (opts.unprivileged && getuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
@@ -190,6 +201,41 @@ RunResult runbin(const std::string& name, const std::vector<std::string>& args, 
 {
     opts.args = args;
     return run(binpath(name), opts);
+}
+
+bool unprivilegedpossible()
+{
+    if (getuid() != 0) return true;
+    pid_t pid = fork();
+    if (pid == 0) _exit(setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+    int ws = 0;
+    return pid > 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
+}
+
+int startbin(const std::string& name, const std::vector<std::string>& args, const std::string& cwd)
+{
+    std::vector<std::string> argv = {binpath(name)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = childenv({});
+    std::vector<char*> cargv = cstrings(argv), cenv = cstrings(env);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execve(cargv[0], cargv.data(), cenv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int waitbin(int pid)
+{
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
 TempDir::TempDir()

@@ -14,6 +14,9 @@ struct RunOptions {
     std::string cwd;                 // empty: the test's working directory
     std::string input;               // fed to standard input, then closed
     bool pty = false;                // standard input and output on a pseudo-terminal
+    std::string outpath;             // standard output to this file (/dev/full...), not captured
+    bool readergone = false;         // standard output is a pipe whose reader has gone
+    bool ignorepipe = false;         // starts with SIGPIPE ignored, as a script may have it
     bool unprivileged = false;       // when run as root, drop to uid/gid 65534
     int timeout = 60;                // seconds before the program is killed
 };
@@ -37,6 +40,18 @@ RunResult run(const std::string& program, const RunOptions& opts = {});
 // Shorthand: run the suite's program `name` with these arguments.
 RunResult runbin(const std::string& name, const std::vector<std::string>& args,
                  RunOptions opts = {});
+
+// Whether a program can be run as an unprivileged user (RunOptions::
+// unprivileged): always when the tests do not run as root; as root, when
+// the user 65534 can be taken on. A test prints why it skips a case if not.
+bool unprivilegedpossible();
+
+// Starts the suite's program `name` in `cwd` without waiting for it, its
+// standard streams on /dev/null, so that a test can act while it runs.
+int startbin(const std::string& name, const std::vector<std::string>& args, const std::string& cwd);
+
+// Waits for a program from startbin: its exit status, or 128 + signal number.
+int waitbin(int pid);
 
 // A fresh directory, removed with its contents when the value goes away.
 struct TempDir {

@@ -155,12 +155,15 @@ TEST(TextpageOptions, OutputFile)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readfile(out), "p1\n\fp2\n");
 
-    // A failed run removes the file it wrote...
+    // A failed run leaves no new file, and a file that was there as it was.
+    r = textpage({"-o" + out, bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readfile(out), "p1\n\fp2\n");
+    std::remove(out.c_str());
     r = textpage({"-o" + out, bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fileexists(out));
 
-    // ...but not one it never opened.
     writefile(out, "keep");
     r = textpage({"-o", out, dir.file("missing.dvi")});
     EXPECT_EQ(r.status, 18);
@@ -195,8 +198,11 @@ TEST(TextpageOptions, PagerOnATerminal)
     writefile(doc, numberedpages({1, 2}));
     RunOptions tty{.pty = true};
 
-    // The pager is waited for: it is still writing when the pipe closes.
-    tty.env = {"PAGER=sleep 1; cat > '" + got + "'"};
+    // The pager is waited for: it reads everything slowly and only then
+    // marks the text complete, with none of the terminal's or the runner's
+    // streams left open that would keep the run going after textpage ends.
+    tty.env = {"PAGER=exec >/dev/null 2>&1; sleep 1; cat > '" + got + ".part'; mv '" + got +
+               ".part' '" + got + "'"};
     RunResult r = textpage({doc}, {}, tty);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readfile(got), "p1\n\fp2\n");

@@ -1,0 +1,136 @@
+// What a failed run does to kanjivirt's two outputs: both are put in place
+// or neither, files that were there stay byte for byte, no temporary file
+// is left, and the status is 255.
+#include "jfmwriter.h"
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string oldtfm = "the old companion file";
+const std::string oldvf = "the old virtual font";
+
+std::set<std::string> names(const std::string& folder)
+{
+    std::set<std::string> s;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        s.insert(e.path().lexically_relative(folder).string());
+    return s;
+}
+
+TEST(KanjivirtFailures, OldFilesStayWhole)
+{
+    struct Case {
+        const char* what;
+        std::string jfm;   // the first argument's file; empty: none
+        std::string companion, err;
+        bool unprivileged = false;
+        std::string vflink;   // j.vf is a link to this device
+    } cases[] = {
+        {"not a JFM", std::string("\x89PNG\r\n\x1a\n", 8) + randombytes(200, 6), "ps",
+         "This TFM is not for Japanese.\n"},
+        {"a cut JFM", Jfm().str().substr(0, 60), "ps", "j.tfm is damaged: it ends before its tables do.\n"},
+        {"no JFM", "", "ps", "j.tfm is not found.\n"},
+        {"a folder that takes no companion file", Jfm().str(), "ro/ps",
+         "I cannot create TFM file, ro/ps.", true},
+        {"a folder that takes no VF", Jfm().str(), "out/ps", "I cannot create VF file, j.vf.", true},
+        {"a VF that cannot be written", Jfm().str(), "ps", "j.vf: No space left on device\n", false,
+         "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unprivileged && !unprivilegedpossible()) {
+            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
+                        c.what);
+            continue;
+        }
+        if (!c.vflink.empty() && !fileexists(c.vflink)) continue;
+        TempDir dir;
+        chmod(dir.path.c_str(), 0755);
+        std::string work = dir.file("work");
+        fs::create_directories(work + "/ro");
+        fs::create_directories(work + "/out");
+        if (!c.jfm.empty()) writefile(work + "/j.tfm", c.jfm);
+        for (const char* sub : {"", "/ro", "/out"}) {
+            writefile(work + sub + "/ps.tfm", oldtfm);
+            chmod((work + sub + "/ps.tfm").c_str(), 0666);   // the files would let themselves be written
+        }
+        if (c.vflink.empty()) {
+            writefile(work + "/j.vf", oldvf);
+            chmod((work + "/j.vf").c_str(), 0666);
+        } else {
+            fs::create_symlink(c.vflink, work + "/j.vf");
+        }
+        chmod((work + "/ro").c_str(), 0555);
+        chmod((work + "/out").c_str(), 0777);
+        if (c.what == std::string("a folder that takes no VF")) chmod(work.c_str(), 0555);
+        std::set<std::string> before = names(work);
+        RunOptions o;
+        o.cwd = work;
+        o.unprivileged = c.unprivileged;
+        RunResult r = runbin("kanjivirt", {"j.tfm", c.companion}, o);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        for (const char* sub : {"", "/ro", "/out"}) EXPECT_EQ(readfile(work + sub + "/ps.tfm"), oldtfm);
+        if (c.vflink.empty()) {
+            EXPECT_EQ(readfile(work + "/j.vf"), oldvf);
+        }
+        EXPECT_EQ(names(work), before);
+    }
+}
+
+TEST(KanjivirtFailures, LinksAndDevices)
+{
+    TempDir dir;
+    writefile(dir.file("j.tfm"), Jfm().str());
+    writefile(dir.file("author.tfm"), oldtfm);
+    fs::create_symlink("author.tfm", dir.file("ps.tfm"));
+    fs::create_symlink("/dev/null", dir.file("j.vf"));
+    RunOptions o;
+    o.cwd = dir.path;
+    if (fileexists("/dev/full")) o.outpath = "/dev/full";   // nothing goes there
+    RunResult r = runbin("kanjivirt", {"j.tfm", "ps"}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // The companion file replaces its link; the VF goes to the device.
+    EXPECT_FALSE(fs::is_symlink(dir.file("ps.tfm")));
+    EXPECT_EQ(readfile(dir.file("ps.tfm")).size(), 108u);
+    EXPECT_EQ(readfile(dir.file("author.tfm")), oldtfm);
+    EXPECT_TRUE(fs::is_symlink(dir.file("j.vf")));
+    EXPECT_EQ(names(dir.path), (std::set<std::string>{"author.tfm", "j.tfm", "j.vf", "ps.tfm"}));
+}
+
+// A signal between the two files: the VF is a FIFO that nobody reads, so
+// the run waits there with the companion file written aside.
+TEST(KanjivirtFailures, SignalBetweenTheTwoFiles)
+{
+    TempDir dir;
+    writefile(dir.file("j.tfm"), Jfm().str());
+    writefile(dir.file("ps.tfm"), oldtfm);
+    ASSERT_EQ(mkfifo(dir.file("j.vf").c_str(), 0644), 0);
+    std::set<std::string> before = names(dir.path);
+    int pid = startbin("kanjivirt", {"j.tfm", "ps"}, dir.path);
+    bool seen = false;
+    for (int i = 0; i < 10000 && !seen; ++i) {
+        seen = names(dir.path).size() > before.size();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seen) << "no temporary file appeared";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitbin(pid), 128 + SIGTERM);
+    EXPECT_EQ(names(dir.path), before);
+    EXPECT_EQ(readfile(dir.file("ps.tfm")), oldtfm);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// What a failed run does to textpage's output: a file that was there stays
+// byte for byte, no new or temporary file is left, and the status tells.
+// Also the pager: quit early, and not startable.
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string old = "the user's notes\n";
+
+RunResult textpage(const std::vector<std::string>& args, RunOptions o = {})
+{
+    o.argv0 = "textpage";
+    return runbin("textpage", args, o);
+}
+
+std::set<std::string> names(const std::string& folder)
+{
+    std::set<std::string> s;
+    for (const auto& e : fs::directory_iterator(folder)) s.insert(e.path().filename().string());
+    return s;
+}
+
+// A document of many pages, so that writing it takes a while.
+std::string bigdocument(int pages)
+{
+    Dvi d = startdvi();
+    for (int p = 1; p <= pages; ++p) {
+        d.bop(p);
+        for (int i = 0; i < 40; ++i) d.push().text("a line of text on the page").pop().down(LINEGAP * 2);
+        d.eop();
+    }
+    return enddvi(d);
+}
+
+TEST(TextpageFailures, ExistingOutputStaysWhole)
+{
+    TempDir dir;
+    chmod(dir.path.c_str(), 0755);   // the unprivileged user reads the inputs
+    std::string good = dir.file("good.dvi"), cut = dir.file("cut.dvi"), png = dir.file("pic.png");
+    writefile(good, numberedpages({1, 2}));
+    std::string whole = bigdocument(20);
+    writefile(cut, whole.substr(0, whole.size() / 2));
+    writefile(png, std::string("\x89PNG\r\n\x1a\n", 8) + randombytes(3000, 5));
+    fs::create_directory(dir.file("ro"));
+    writefile(dir.file("ro/out.txt"), old);
+    chmod(dir.file("ro/out.txt").c_str(), 0666);   // the file would let itself be written
+    chmod(dir.file("ro").c_str(), 0555);
+    writefile(dir.file("author.txt"), old);
+    fs::create_symlink("author.txt", dir.file("link.txt"));
+
+    struct Case {
+        const char* what;
+        std::string out, input;
+        int status;
+        std::string err;
+        bool unprivileged = false;
+    } cases[] = {
+        {"not a DVI file", "out.txt", png, 8, "textpage: 0 signature bytes (min. 4)\n"},
+        {"a cut DVI file", "out.txt", cut, 8, "textpage: 0 signature bytes (min. 4)\n"},
+        {"a bad DVI file over a link", "link.txt", png, 8, "textpage: 0 signature bytes (min. 4)\n"},
+        {"a folder that takes no new file", "ro/out.txt", good, 19,
+         "textpage: Cannot create outfile\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unprivileged && !unprivilegedpossible()) {
+            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
+                        c.what);
+            continue;
+        }
+        std::string out = dir.file(c.out);
+        if (!fs::is_symlink(out) && c.out != "ro/out.txt") writefile(out, old);
+        std::set<std::string> before = names(dir.path);
+        RunOptions o;
+        o.unprivileged = c.unprivileged;
+        RunResult r = textpage({"-q", "-o", out, c.input}, o);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readfile(out), old);
+        EXPECT_EQ(names(dir.path), before);
+        EXPECT_EQ(names(dir.file("ro")), std::set<std::string>{"out.txt"});
+    }
+    // The link's file is never written; a good run replaces the link.
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(textpage({"-o", dir.file("link.txt"), good}).status, 0);
+    EXPECT_FALSE(fs::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(readfile(dir.file("link.txt")), "p1\n\fp2\n");
+    EXPECT_EQ(readfile(dir.file("author.txt")), old);
+}
+
+TEST(TextpageFailures, DevicesAsOutput)
+{
+    TempDir dir;
+    std::string good = dir.file("good.dvi");
+    writefile(good, numberedpages({1, 2}));
+    const std::string cannot = "textpage: Cannot write output\n";
+
+    // A device takes the text directly and stays a device.
+    RunResult r = textpage({"-o", "/dev/null", good});
+    EXPECT_EQ(r.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    if (!fileexists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    r = textpage({"-o", "/dev/full", good});
+    EXPECT_EQ(r.status, 23);
+    EXPECT_EQ(r.err, cannot);
+    r = textpage({good}, {.outpath = "/dev/full"});
+    EXPECT_EQ(r.status, 23);
+    EXPECT_EQ(r.err, cannot);
+    // Standard output that is closed from the start.
+    r = run("/bin/bash",
+            {.args = {"-c", "exec -a textpage \"$0\" \"$1\" >&-", binpath("textpage"), good}});
+    EXPECT_EQ(r.status, 23);
+    EXPECT_EQ(r.err, cannot);
+}
+
+// A reader that stops early: the filter convention, by the caller's SIGPIPE.
+TEST(TextpageFailures, ReaderThatQuitsEarly)
+{
+    TempDir dir;
+    std::string big = dir.file("big.dvi");
+    writefile(big, bigdocument(300));
+    for (const char* trap : {"", "trap '' PIPE; "}) {
+        SCOPED_TRACE(trap);
+        RunOptions o;
+        o.args = {"-c", std::string(trap) + "\"$0\" -q \"$1\" | head -c 10; exit ${PIPESTATUS[0]}",
+                  binpath("textpage"), big};
+        RunResult r = run("/bin/bash", o);
+        EXPECT_EQ(r.out.size(), 10u);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, *trap ? 0 : 128 + SIGPIPE);
+    }
+}
+
+// A signal in the middle of a large write: the run ends by the signal, and
+// neither the temporary file nor a change to the old file stays.
+TEST(TextpageFailures, SignalWhileWriting)
+{
+    TempDir dir;
+    std::string big = dir.file("big.dvi");
+    writefile(big, bigdocument(4000));
+    writefile(dir.file("out.txt"), old);
+    std::set<std::string> before = names(dir.path);
+    int pid = startbin("textpage", {"-o", "out.txt", "big.dvi"}, dir.path);
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        seen = names(dir.path).size() > before.size();
+        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (seen) kill(pid, SIGTERM);
+    int status = waitbin(pid);
+    if (!seen || status == 0) GTEST_SKIP() << "the run ended before it could be interrupted";
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(names(dir.path), before);
+    EXPECT_EQ(readfile(dir.file("out.txt")), old);
+}
+
+TEST(TextpagePager, QuitEarlyOrNotStartable)
+{
+    TempDir dir;
+    std::string big = dir.file("big.dvi"), got = dir.file("got");
+    writefile(big, bigdocument(300));
+    RunOptions tty{.pty = true};
+
+    // The user quits the pager after a screenful: no error.
+    tty.env = {"PAGER=head -c 100 > '" + got + "'"};
+    RunResult r = textpage({big}, tty);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readfile(got).size(), 100u);
+
+    // The shell finds no such pager: error 20, long document or short.
+    tty.env = {"PAGER=/no/such/pager"};
+    std::string small = dir.file("small.dvi");
+    writefile(small, numberedpages({1}));
+    for (const std::string& doc : {big, small}) {
+        r = textpage({doc}, tty);
+        EXPECT_EQ(r.status, 20);
+        EXPECT_NE(r.err.find("textpage: Cannot create pipe to pager\n"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
