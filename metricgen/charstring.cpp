@@ -32,6 +32,11 @@ bool inside(const fixedbox& h, int32_t x, int32_t y)
     return x >= h.xmin && x <= h.xmax && y >= h.ymin && y <= h.ymax;
 }
 
+// How a number on the stack came: from a division or an other subroutine,
+// or written in the program, where FreeType still knows it as a whole
+// number (the operand of callsubr, callothersubr and seac must be one).
+enum : unsigned char { FIXED, SMALLINT, BIGINT };
+
 // One glyph program run, or one of the two glyphs an accented character
 // is made of.
 struct machine {
@@ -41,8 +46,9 @@ struct machine {
     fixedbox* hull;
     long* steps;
     bool inseac = false;      // drawing a part of an accented character
-    int32_t stack[maxstack];  // 16.16 fixed point, or whole numbers as written
-    bool whole[maxstack];     // a whole number as written, not yet made fixed point
+    int32_t stack[maxstack];  // 16.16 fixed point, as FreeType reads every operand
+    unsigned char kind[maxstack];   // how the number came: FIXED, SMALLINT or BIGINT
+    int32_t big[maxstack];    // a five-byte number as written, which 16.16 may not hold
     int sp = 0;
     bool large = false;       // a number beyond largeint waits for its div
     int32_t originx = 0, originy = 0;   // where the glyph is placed
@@ -57,14 +63,20 @@ struct machine {
     int known = 0;            // pops to pass over: the other subroutine left its results in place
     int32_t results[maxresults];   // an unknown other subroutine's operands, for the pops
     int nresults = 0;
+    bool pending = false;     // known, nresults or large may be set
 };
 
 // Sums wrap around as in FreeType's 32-bit arithmetic.
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-int32_t fixedof(const machine& m, int i)
+int32_t fixedof(const machine& m, int i) { return m.stack[i]; }
+
+bool isint(const machine& m, int i) { return m.kind[i] != FIXED; }
+
+// A whole number as written.
+int32_t intof(const machine& m, int i)
 {
-    return m.whole[i] ? int32_t(uint32_t(m.stack[i]) << 16) : m.stack[i];
+    return m.kind[i] == BIGINT ? m.big[i] : m.stack[i] >> 16;
 }
 
 // FreeType's FT_DivFix: the quotient in 16.16, rounded half away from zero.
@@ -106,7 +118,9 @@ bool fetch(FT_Face face, PS_Dict_Keys key, FT_UInt index, std::string& code, siz
 }
 
 // Hint replacement calls a subroutine of hints for every change of them,
-// which can only clear the stack: seen once, it need not be run again.
+// which, called with an empty stack, can only leave it empty: seen once, it
+// need not be run again. Each hint must have the operands that the run
+// would ask of it.
 subrkind kindof(const std::string& code)
 {
     size_t i = 0, n = code.size();
@@ -120,7 +134,9 @@ subrkind kindof(const std::string& code)
             i += more;
             hints = false;
         } else if (v == 1 || v == 3 || (v == 12 && i < n && (unsigned char)code[i] <= 2)) {
-            if (v == 12) ++i;   // dotsection, vstem3, hstem3
+            // hstem and vstem take 2, dotsection none, vstem3 and hstem3 6.
+            int wants = v != 12 ? 2 : code[i++] == 0 ? 0 : 6;
+            if (count != wants) return SUBR_DRAWS;
             count = 0;
             hints = true;
         } else if (v == 11) {
@@ -179,15 +195,23 @@ void lineto(machine& m, int32_t dx, int32_t dy)
     addfixed(m, m.x, m.y);
 }
 
+bool between(int32_t v, int32_t a, int32_t b) { return a <= b ? v >= a && v <= b : v >= b && v <= a; }
+
+// A curve whose control points lie between its ends, both ways, keeps
+// within the box of its ends, as outlines with points at their extremes
+// mostly do: its end point is all it adds. Any other curve that reaches
+// past the box so far has its turns worked out.
 void curveto(machine& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
 {
     startpath(m);
+    int32_t x0 = m.x, y0 = m.y;
     const fixedbox& h = *m.hull;
-    if (!inside(h, x3, y3) || !inside(h, x1, y1) || !inside(h, x2, y2)) {
-        addcurve(*m.box, unit(m.x), unit(m.y), unit(x1), unit(y1), unit(x2), unit(y2), unit(x3),
+    if (!(between(x1, x0, x3) && between(x2, x0, x3) && between(y1, y0, y3) &&
+          between(y2, y0, y3)) &&
+        (!inside(h, x3, y3) || !inside(h, x1, y1) || !inside(h, x2, y2)))
+        addcurve(*m.box, unit(x0), unit(y0), unit(x1), unit(y1), unit(x2), unit(y2), unit(x3),
                  unit(y3));
-        addfixed(m, x3, y3);
-    }
+    addfixed(m, x3, y3);
     m.x = x3;
     m.y = y3;
 }
@@ -216,10 +240,11 @@ int othersubr(machine& m, int32_t number, int32_t nargs)
         curveto(m, m.flexx[1], m.flexy[1], m.flexx[2], m.flexy[2], m.flexx[3], m.flexy[3]);
         curveto(m, m.flexx[4], m.flexy[4], m.flexx[5], m.flexy[5], m.flexx[6], m.flexy[6]);
         m.stack[m.sp] = m.x;
-        m.whole[m.sp++] = false;
+        m.kind[m.sp++] = FIXED;
         m.stack[m.sp] = m.y;
-        m.whole[m.sp++] = false;
+        m.kind[m.sp++] = FIXED;
         m.known = 2;
+        m.pending = true;
         return GO_ON;
     case 1:
         if (nargs != 0 || m.flexing || !m.moved) return ASKFT;
@@ -239,11 +264,13 @@ int othersubr(machine& m, int32_t number, int32_t nargs)
     case 3:
         if (nargs != 1) return ASKFT;
         m.known = 1;
+        m.pending = true;
         return GO_ON;
     }
     if (number < 0 || (number >= 12 && number <= 28) || nargs > maxresults) return ASKFT;
     for (int i = 0; i < nargs; ++i) m.results[i] = fixedof(m, m.sp - nargs + i);
     m.nresults = nargs;
+    m.pending = true;
     m.sp -= nargs;
     return GO_ON;
 }
@@ -277,12 +304,12 @@ int component(machine& m, int code, int32_t x, int32_t y)
 int seac(machine& m)
 {
     int sp = m.sp;
-    if (m.inseac || !m.havewidth || m.flexing || sp != 5 || !m.whole[sp - 1] || !m.whole[sp - 2])
+    if (m.inseac || !m.havewidth || m.flexing || sp != 5 || !isint(m, sp - 1) || !isint(m, sp - 2))
         return ASKFT;
     int32_t asb = fixedof(m, sp - 5), adx = fixedof(m, sp - 4), ady = fixedof(m, sp - 3);
-    int r = component(m, m.stack[sp - 2], 0, 0);
+    int r = component(m, intof(m, sp - 2), 0, 0);
     if (r != ENDED) return r;
-    return component(m, m.stack[sp - 1], add(m.sbx, add(adx, -asb)), ady);
+    return component(m, intof(m, sp - 1), add(m.sbx, add(adx, -asb)), ady);
 }
 
 // Runs one glyph program or subroutine; GO_ON when it returned.
@@ -309,19 +336,23 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         if (v >= 32) {
             if (sp >= maxstack) return ASKFT;
             if (v <= 246) {
-                a[sp] = v - 139;
+                a[sp] = (v - 139) * 65536;
+                m.kind[sp++] = SMALLINT;
             } else if (v <= 254) {
                 if (p == end) return stops();
                 int w = *p++;
-                a[sp] = v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108;
+                a[sp] = (v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108) * 65536;
+                m.kind[sp++] = SMALLINT;
             } else {
                 if (end - p < 4) return stops();
-                a[sp] = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 |
-                                uint32_t(p[2]) << 8 | p[3]);
+                int32_t n = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 |
+                                    uint32_t(p[2]) << 8 | p[3]);
                 p += 4;
-                if (a[sp] > largeint || a[sp] < -largeint) m.large = true;
+                if (n > largeint || n < -largeint) m.large = m.pending = true;
+                a[sp] = int32_t(uint32_t(n) << 16);   // as FreeType reads it as 16.16
+                m.big[sp] = n;
+                m.kind[sp++] = BIGINT;
             }
-            m.whole[sp++] = true;
             continue;
         }
         if (--stepsleft < 0) return DAMAGED;
@@ -331,9 +362,10 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         }
         // Only pops, and the calls and returns between them, take the
         // results of an other subroutine; only div takes a large number.
-        if (m.known | m.nresults | int(m.large)) {
+        if (m.pending) {
             if (v != 117 && v != 10 && v != 11) m.known = m.nresults = 0;
             if (v != 112) m.large = false;
+            m.pending = m.known || m.nresults || m.large;
         }
         switch (v) {
         // Hints take exactly their operands, dot sections none, or FreeType
@@ -416,14 +448,14 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             sp = 0;
             break;
         case 10: {  // callsubr
-            if (sp < 1 || !m.whole[sp - 1]) return ASKFT;
-            const subr* sub = subroutine(m, a[sp - 1]);
+            if (sp < 1 || !isint(m, sp - 1)) return ASKFT;
+            const subr* sub = subroutine(m, intof(m, sp - 1));
             if (!sub) return ASKFT;
             --sp;
             if (sub->kind == SUBR_NOTHING) break;
-            if (sub->kind == SUBR_HINTS) {   // as its hint operators would leave things
+            if (sub->kind == SUBR_HINTS && sp == 0) {   // as its hints would leave things
                 m.known = m.nresults = 0;
-                m.large = false;
+                m.large = m.pending = false;
                 sp = 0;
                 break;
             }
@@ -451,20 +483,20 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             if (sp < 2) return ASKFT;
             int32_t q;
             if (m.large) {
-                if (!m.whole[sp - 1] || !m.whole[sp - 2]) return ASKFT;
-                q = divfix(a[sp - 2], a[sp - 1]);
+                if (!isint(m, sp - 1) || !isint(m, sp - 2)) return ASKFT;
+                q = divfix(intof(m, sp - 2), intof(m, sp - 1));
                 m.large = false;
             } else {
                 q = divfix(fixedof(m, sp - 2), fixedof(m, sp - 1));
             }
             --sp;
             a[sp - 1] = q;
-            m.whole[sp - 1] = false;
+            m.kind[sp - 1] = FIXED;
             break;
         }
         case 116: {  // callothersubr: args... nargs number
-            if (sp < 2 || !m.whole[sp - 1] || !m.whole[sp - 2]) return ASKFT;
-            int32_t number = a[sp - 1], nargs = a[sp - 2];
+            if (sp < 2 || !isint(m, sp - 1) || !isint(m, sp - 2)) return ASKFT;
+            int32_t number = intof(m, sp - 1), nargs = intof(m, sp - 2);
             if (nargs < 0 || nargs > sp - 2) return ASKFT;
             m.sp = sp - 2;
             int r = othersubr(m, number, nargs);
@@ -478,7 +510,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             } else {
                 if (m.nresults == 0 || sp >= maxstack) return ASKFT;
                 a[sp] = m.results[--m.nresults];
-                m.whole[sp++] = false;
+                m.kind[sp++] = FIXED;
             }
             break;
         case 133:  // setcurrentpoint

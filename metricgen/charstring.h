@@ -39,7 +39,7 @@ struct subrtable {
     std::vector<int> slot;       // by subroutine number: index into code, or SUBR_UNKNOWN/MISSING
     int standardglyph[256];      // by StandardEncoding code: first glyph of its name, or -1
     std::string program;         // the glyph program being run
-    std::string scratch;         // a subroutine or a glyph on its way into code
+    std::string scratch;         // a subroutine on its way into code
 };
 
 enum csresult {

@@ -366,6 +366,16 @@ const programcase programcases[] = {
     // each pair, to (10,20) and (40,60).
     {"two lines by one rlineto", "0 500 hsbw 0 0 rmoveto 10 20 30 40 rlineto endchar", 500,
      {0, 0, 40, 60}},
+    // Hints and dot sections draw nothing: (0,0) (100,0) (100,100).
+    {"hints and dot sections",
+     "0 500 hsbw 10 20 hstem 30 40 vstem dotsection 0 0 rmoveto 100 0 rlineto "
+     "1 2 3 4 5 6 hstem3 1 2 3 4 5 6 vstem3 0 100 rlineto dotsection endchar",
+     500,
+     {0, 0, 100, 100}},
+    // Operator 15 means nothing in a Type 1 font; FreeType's loader passes
+    // over it: (0,0) (100,0) (100,100).
+    {"an unknown operator", "0 500 hsbw 0 0 rmoveto 100 0 rlineto #15 0 100 rlineto endchar",
+     500, {0, 0, 100, 100}},
     // A line before any move starts at the origin, not at the side bearing
     // (10,20): (0,0) to (10,-80).
     {"line before any move", "10 20 500 0 sbw 0 -100 rlineto endchar", 500, {0, -80, 10, 0}},
