@@ -303,7 +303,7 @@ TEST(TextpageEncodings, GeneratedTablesAreCurrent)
         GTEST_SKIP() << "lmodern is not installed";
     TempDir dir;
     std::string src = std::string(TEST_SOURCE_DIR) + "/textpage/";
-    std::string cmd = "/usr/bin/python3 " + src + "mkenctables.py > " + dir.file("t.cpp") + " 2>/dev/null";
+    std::string cmd = std::string("/usr/bin/python3 '") + src + "mkenctables.py' > '" + dir.file("t.cpp") + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string made = readfile(dir.file("t.cpp")), committed = readfile(src + "enctables.cpp");
     auto unicodeline = [](const std::string& s) {
