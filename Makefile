@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Entry points for people: everything goes through CMake underneath.
 #   make demo     set up, build the programs, and run textpage on the example
 #   make check    set up, build (normal and sanitizer builds), run every test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a large, realistic DVI file for the benchmarks:
 //   bench_bigdvi OUT PAGES
 // Every page holds about forty lines of sixty characters, in a few fonts,

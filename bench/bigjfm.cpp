@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a JFM with a character-type table of a chosen size, for timing
 // kanjivirt against the size of that table:
 //   bench_bigjfm OUT ENTRIES

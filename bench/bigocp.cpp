@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a large OCP file for timing procdump:
 //   bench_bigocp OUT [STATES [INSTRUCTIONS]]
 // (default 99 states of 10,000 instructions each, after two small tables).

@@ -1,4 +1,5 @@
 # shellcheck shell=sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced by the benchmark scripts: times two commands side by side with
 # hyperfine and prints their medians and the ratio of the first to the second.
 #   compare LABEL RUNS NAME1 COMMAND1 NAME2 COMMAND2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Named output files written beside their target and renamed into place.
 #include "outfile.h"
 

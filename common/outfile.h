@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Named output files that appear whole or not at all.
 #pragma once
 

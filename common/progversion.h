@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The answers every program of the suite gives to "--help" and "--version"
 // as its exact first argument.
 #pragma once

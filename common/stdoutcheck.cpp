@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The end-of-run check of standard output, and a quiet end when its reader
 // has gone.
 #include "stdoutcheck.h"

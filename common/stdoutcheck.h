@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A standard output whose failures end the run with a message, and whose
 // reader may go away early without any. Uses the C library alone, so the
 // smallest programs can take it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the bundled example document, a two-page DVI file in TeX's units:
 //   makesample OUT
 // Text in cmr10 and cmbx10 with ligatures, symbols from cmsy10, a contents

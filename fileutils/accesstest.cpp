@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // accesstest: tells through its exit status whether a file exists and
 // grants every access named in a mode of the letters r, w and x.
 #include "conventions.h"

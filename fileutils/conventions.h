@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command-line conventions the four file utilities share: "--help" and
 // "--version" as the whole first argument, then the operand count.
 #pragma once

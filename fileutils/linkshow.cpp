@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // linkshow: prints the path stored in a symbolic link; fails quietly for
 // anything that is not one.
 #include "conventions.h"

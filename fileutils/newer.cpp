@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // newer: tells through its exit status whether FILE1 exists and is at least
 // as recent as FILE2, by whole seconds of modification time.
 #include "conventions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // permcalc: prints, in octal, the permission bits a file would have after a
 // symbolic mode is applied to them. Nothing on disk changes.
 #include "conventions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes small, valid fixture files of every binary format into the seed
 // folders the fuzzing harnesses start from: dvi/, jfm/, ocp/, pfb/, font/.
 #include "dviwriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // hexfont: converts a Type 1 font from its binary segmented form (PFB) to
 // its all-text form (PFA). Text segments are copied with carriage returns
 // turned into line feeds; binary segments become lines of hex digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kanjivirt: makes a virtual font for the 94 x 94 JIS X 0208 grid from a
 // Japanese font metric file (JFM), and a companion metric file for the real
 // font the virtual font draws from.

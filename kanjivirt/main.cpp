@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kanjivirt TFMfile PSfontTFM: reads the JFM, writes PSfontTFM.tfm and,
 // in the current directory, TFMfile.vf.
 #include "kanjivirt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads a JFM into program-wide tables and answers the width of a code.
 #include "kanjivirt.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Big-endian number readers (over memory and over the JFM stream) and the
 // number writers of the VF and companion files.
 #include "kanjivirt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the virtual font and the companion metric file.
 #include "kanjivirt.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Works out a Type 1 font's metrics from the font as FreeType parsed it
 // (widths and boxes from its glyph programs) and sets them out as an AFM
 // file of format 4.1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text of an AFM file for a Type 1 font loaded by FreeType.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A Type 1 glyph program interpreter that only draws into a box. It keeps
 // numbers as FreeType's Type 1 engine keeps them, 16.16 fixed point marked
 // whole or not, and rounds points and widths as FreeType's loader does, so

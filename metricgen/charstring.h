@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Advance widths and outline boxes read straight from a Type 1 font's glyph
 // programs, as FreeType parsed and decrypted them. Much quicker than having
 // FreeType build every outline, and to the last unit what FreeType's glyph

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Expands response files: "@FILE" is replaced by the words of FILE, split
 // at blanks and line ends, a double-quoted stretch belonging to its word.
 // An unquoted word with wildcards stands for the files it matches. Words

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The argument list as the program sees it: response files and the
 // wildcards in them expanded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The exact box of a glyph's outline, gathered point by point and curve by
 // curve, in reals before rounding.
 #pragma once

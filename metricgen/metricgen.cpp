@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // metricgen: writes an AFM file for every Type 1 font file named on the
 // command line, leaving all font work to the Type 1 engine.
 #include "expandargs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Type 1 engine over FreeType: the font list, loading and freeing
 // fonts, writing their AFM files, and the log file.
 #include "t1engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Type 1 engine: a font list, font loading and AFM writing, built on
 // FreeType. The program sees only these ten calls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // opdump: lists every command of a DVI file, one or more lines per command,
 // each line headed by the byte offset of what it shows.
 //

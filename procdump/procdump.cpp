@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // procdump: prints a readable listing of a compiled translation-process
 // (OCP) file: its header, the entries of every table and the instructions
 // of every state.

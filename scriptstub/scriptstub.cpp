@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // scriptstub: installed under a script's name plus an extension, it runs
 // that script through the interpreter named on its "#!" line (or /bin/sh)
 // by becoming the interpreter: the exit status, and any signal, are then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DVI interpreter of textpage: checks both ends of the file, walks the
 // pages, carries out the selected ones on a grid of character cells and
 // writes each page as text lines.

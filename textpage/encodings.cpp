@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which encoding a font has, told from its name as TeX's font families
 // name them, and look-ups in the Unicode tables.
 #include "encodings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fonts told apart by name, each with its encoding, and the characters of
 // each encoding: Unicode for the UTF-8 output, ASCII for the default
 // output where it differs from TeX's text layout. The tables themselves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // textpage: writes the pages of a DVI file as plain text lines, for a
 // terminal, a file or a pager. This module reads the options, opens the
 // files and the pager, and ends the program on errors; dvistuff.cpp does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the driver (textpage.cpp) and the DVI interpreter (dvistuff.cpp)
 // share: the settings read from the options, the page list, the streams,
 // and the two ways the program ends on an error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shared mechanism for named output files: a file appears whole or not
 // at all, with the right permission bits, never through a link, and no
 // temporary file outlives the run however it ends.

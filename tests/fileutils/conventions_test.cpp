@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The conventions the four file utilities share: --help, --version and the
 // operand count, tried on every utility.
 #include "named.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Expected texts of the file utilities name the program as NAME; the tests
 // put in the name each run was started under.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // accesstest, newer and linkshow: the utilities that answer by exit status.
 #include "run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every program that reads a binary file keeps its memory and its output in
 // proportion to the input, whatever the input holds: for N bytes in, at most
 // about 10 N + 16 MiB of memory and 100 N + 64 KiB of output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every program's standard output: a write that fails (a full device) ends
 // the run with a message and a failure status, and leaves no file behind;
 // a reader that has gone ends it quietly, by SIGPIPE as a filter ends, or

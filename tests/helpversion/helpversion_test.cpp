@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "--help" and "--version" on every program: answered on standard output
 // with status 0 only as the exact first argument; anything like them, or
 // in a later place, is an ordinary argument as before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a failed run does to hexfont's output: a PFA that was there stays
 // byte for byte, no partial PFA and no temporary file is left, and the
 // status is 1.

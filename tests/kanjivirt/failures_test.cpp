@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a failed run does to kanjivirt's two outputs: both are put in place
 // or neither, files that were there stay byte for byte, no temporary file
 // is left, and the status is 255.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // kanjivirt: the JFM read, the VF and companion file written, the names
 // used, and every refusal.
 #include "jfmwriter.h"

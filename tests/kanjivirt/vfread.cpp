@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "vfread.h"
 
 static uint32_t be(const std::string& b, size_t at, int n)

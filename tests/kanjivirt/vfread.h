@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A strict reader of the virtual fonts kanjivirt writes, and a plain
 // reading of a JFM's widths, to check the program's output against.
 #pragma once

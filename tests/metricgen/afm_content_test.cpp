@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AFM files made from real fonts, against the foundries' own AFM files.
 #include "afmread.h"
 #include "run.h"

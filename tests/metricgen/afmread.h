@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads the parts of an AFM file that the tests compare: the header keys
 // and one record per character metrics line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a failed run does to metricgen's AFM files: one that was there stays
 // byte for byte, no temporary file is left, the run goes on with the next
 // font, and the status is 2. Also the permission bits of a written AFM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // AFM files of small made fonts, where every value is known beforehand.
 #include "afmread.h"
 #include "run.h"

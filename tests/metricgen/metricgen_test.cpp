@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // metricgen's command line, its messages and exit statuses, the log file,
 // and what it does with files that are not sound fonts.
 #include "afmread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds small Type 1 fonts (PFA) for fixtures: glyph programs are written
 // as text ("0 500 hsbw 0 0 rmoveto ... endchar") and encrypted as a
 // Type 1 font holds them.

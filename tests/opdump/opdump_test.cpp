@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DVI command lister: each command's lines, byte for byte, for made
 // fixtures; the command line and its errors; damaged and real input.
 #include "dviwriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "dviwriter.h"
 
 Dvi& Dvi::byte(int v)

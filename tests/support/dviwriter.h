@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds DVI files for fixtures, one command at a time. Every field can be
 // given any value, wrong ones included; the defaults make a valid file.
 #pragma once

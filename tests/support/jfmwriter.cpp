@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "jfmwriter.h"
 
 int Jfm::addtype(int32_t w, const std::vector<uint16_t>& codes)

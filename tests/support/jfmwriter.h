@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds JFM files (Japanese font metrics) for fixtures. The defaults make
 // a valid horizontal JFM with one type, full width (quad 1.0); every table
 // and count can be changed, wrong values included.

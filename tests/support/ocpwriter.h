@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds OCP files for fixtures, one 32-bit big-endian word at a time. Any
 // value can be written, damaged ones included; `ocpfile` makes a valid
 // file from its tables and states.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds PFB files for fixtures, one segment at a time. Every field can be
 // given any value, so damaged files are as easy to make as sound ones.
 #pragma once

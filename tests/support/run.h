@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a built program the way a shell or script would, and captures what
 // it does: standard output, standard error and how it ended.
 #pragma once

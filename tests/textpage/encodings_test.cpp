@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Units other than TeX's, fonts told apart by name with their encodings,
 // the default output of T1 fonts, and the UTF-8 output (-U).
 #include "fixture.h"

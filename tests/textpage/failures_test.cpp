@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a failed run does to textpage's output: a file that was there stays
 // byte for byte, no new or temporary file is left, and the status tells.
 // Also the pager: quit early, and not startable.

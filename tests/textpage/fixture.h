@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small DVI documents for the textpage tests, and a way to render them.
 #pragma once
 

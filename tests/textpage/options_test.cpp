@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line, "TEXTPAGE", the DVI file's name, the output file and
 // the pager.
 #include "fixture.h"

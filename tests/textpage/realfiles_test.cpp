@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DVI files that TeX engines and groff made: each runs through and shows
 // the words its document holds.
 #include "fixture.h"

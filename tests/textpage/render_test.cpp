@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How one page becomes text: movements on the cell grid, rules, character
 // placement and translation, and the writing of the lines.
 #include "fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file's structure: both ends of the file, the commands allowed where,
 // the end of the file inside a page, and which pages are printed.
 #include "fixture.h"
