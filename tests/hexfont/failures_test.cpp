@@ -23,14 +23,6 @@ namespace {
 
 const std::string old = "%!PS-AdobeFont-1.0: the user's own PFA\n";
 
-std::set<std::string> names(const std::string& folder)
-{
-    std::set<std::string> s;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        s.insert(e.path().lexically_relative(folder).string());
-    return s;
-}
-
 TEST(HexfontFailures, ExistingOutputStaysWhole)
 {
     TempDir dir;
@@ -62,20 +54,16 @@ TEST(HexfontFailures, ExistingOutputStaysWhole)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.opts.unprivileged && !unprivilegedpossible()) {
-            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
-                        c.what);
-            continue;
-        }
+        if (c.opts.unprivileged && skipunprivileged(c.what)) continue;
         if (!c.opts.outpath.empty() && !fileexists(c.opts.outpath)) continue;
         if (c.target == "keep.pfa") writefile(dir.file("keep.pfa"), old);
-        std::set<std::string> before = names(dir.path);
+        std::set<std::string> before = filesunder(dir.path);
         c.opts.cwd = dir.path;
         RunResult r = runbin("hexfont", c.args, c.opts);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(readfile(dir.file(c.target)), old);
-        EXPECT_EQ(names(dir.path), before);
+        EXPECT_EQ(filesunder(dir.path), before);
     }
     // The link's file is never written; a good run replaces the link.
     RunResult r = runbin("hexfont", {dir.file("good.pfb"), dir.file("link.pfa")});
@@ -121,18 +109,18 @@ TEST(HexfontFailures, SignalWhileWriting)
     ASSERT_GE(feed, 0);
     std::string half = Pfb().text("%!PS\r").head(2, 100000).bytes(randombytes(30000, 4)).str();
     ASSERT_EQ(write(feed, half.data(), half.size()), ssize_t(half.size()));
-    std::set<std::string> before = names(dir.path);
+    std::set<std::string> before = filesunder(dir.path);
     int pid = startbin("hexfont", {"in.pfb", "keep.pfa"}, dir.path);
     bool seen = false;
     for (int i = 0; i < 10000 && !seen; ++i) {
-        seen = names(dir.path).size() > before.size();
+        seen = filesunder(dir.path).size() > before.size();
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(seen) << "no temporary file appeared";
     kill(pid, SIGTERM);
     EXPECT_EQ(waitbin(pid), 128 + SIGTERM);
     close(feed);
-    EXPECT_EQ(names(dir.path), before);
+    EXPECT_EQ(filesunder(dir.path), before);
     EXPECT_EQ(readfile(dir.file("keep.pfa")), old);
 }
 

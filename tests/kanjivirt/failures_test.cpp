@@ -22,14 +22,6 @@ namespace {
 const std::string oldtfm = "the old companion file";
 const std::string oldvf = "the old virtual font";
 
-std::set<std::string> names(const std::string& folder)
-{
-    std::set<std::string> s;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        s.insert(e.path().lexically_relative(folder).string());
-    return s;
-}
-
 TEST(KanjivirtFailures, OldFilesStayWhole)
 {
     struct Case {
@@ -51,11 +43,7 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.unprivileged && !unprivilegedpossible()) {
-            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
-                        c.what);
-            continue;
-        }
+        if (c.unprivileged && skipunprivileged(c.what)) continue;
         if (!c.vflink.empty() && !fileexists(c.vflink)) continue;
         TempDir dir;
         chmod(dir.path.c_str(), 0755);
@@ -76,7 +64,7 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
         chmod((work + "/ro").c_str(), 0555);
         chmod((work + "/out").c_str(), 0777);
         if (c.what == std::string("a folder that takes no VF")) chmod(work.c_str(), 0555);
-        std::set<std::string> before = names(work);
+        std::set<std::string> before = filesunder(work);
         RunOptions o;
         o.cwd = work;
         o.unprivileged = c.unprivileged;
@@ -87,7 +75,7 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
         if (c.vflink.empty()) {
             EXPECT_EQ(readfile(work + "/j.vf"), oldvf);
         }
-        EXPECT_EQ(names(work), before);
+        EXPECT_EQ(filesunder(work), before);
     }
 }
 
@@ -109,7 +97,7 @@ TEST(KanjivirtFailures, LinksAndDevices)
     EXPECT_EQ(readfile(dir.file("ps.tfm")).size(), 108u);
     EXPECT_EQ(readfile(dir.file("author.tfm")), oldtfm);
     EXPECT_TRUE(fs::is_symlink(dir.file("j.vf")));
-    EXPECT_EQ(names(dir.path), (std::set<std::string>{"author.tfm", "j.tfm", "j.vf", "ps.tfm"}));
+    EXPECT_EQ(filesunder(dir.path), (std::set<std::string>{"author.tfm", "j.tfm", "j.vf", "ps.tfm"}));
 }
 
 // A signal between the two files: the VF is a FIFO that nobody reads, so
@@ -120,17 +108,17 @@ TEST(KanjivirtFailures, SignalBetweenTheTwoFiles)
     writefile(dir.file("j.tfm"), Jfm().str());
     writefile(dir.file("ps.tfm"), oldtfm);
     ASSERT_EQ(mkfifo(dir.file("j.vf").c_str(), 0644), 0);
-    std::set<std::string> before = names(dir.path);
+    std::set<std::string> before = filesunder(dir.path);
     int pid = startbin("kanjivirt", {"j.tfm", "ps"}, dir.path);
     bool seen = false;
     for (int i = 0; i < 10000 && !seen; ++i) {
-        seen = names(dir.path).size() > before.size();
+        seen = filesunder(dir.path).size() > before.size();
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(seen) << "no temporary file appeared";
     kill(pid, SIGTERM);
     EXPECT_EQ(waitbin(pid), 128 + SIGTERM);
-    EXPECT_EQ(names(dir.path), before);
+    EXPECT_EQ(filesunder(dir.path), before);
     EXPECT_EQ(readfile(dir.file("ps.tfm")), oldtfm);
 }
 

@@ -32,14 +32,6 @@ std::string badglyphfont()
     return t1font(spec);
 }
 
-std::set<std::string> names(const std::string& folder)
-{
-    std::set<std::string> s;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        s.insert(e.path().lexically_relative(folder).string());
-    return s;
-}
-
 std::string okrun(const std::string& name, int n)
 {
     return "Loading " + name + " ... finished\nProcessing ... finished\nRemoving font " +
@@ -71,11 +63,7 @@ TEST(MetricgenFailures, ExistingAfmStaysWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.unprivileged && !unprivilegedpossible()) {
-            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
-                        c.what);
-            continue;
-        }
+        if (c.unprivileged && skipunprivileged(c.what)) continue;
         TempDir dir;
         chmod(dir.path.c_str(), 0755);   // the unprivileged user reads the fonts
         fs::create_directories(dir.file("ro"));
@@ -90,7 +78,7 @@ TEST(MetricgenFailures, ExistingAfmStaysWhole)
         }
         chmod(dir.file("ro").c_str(), 0555);
         if (c.unprivileged) chmod(dir.path.c_str(), 0777);   // z.afm may still be made
-        std::set<std::string> before = names(dir.path);
+        std::set<std::string> before = filesunder(dir.path);
         RunOptions o;
         o.cwd = dir.path;
         o.unprivileged = c.unprivileged;
@@ -102,7 +90,7 @@ TEST(MetricgenFailures, ExistingAfmStaysWhole)
         EXPECT_EQ(readfile(dir.file("author.afm")), old);
         EXPECT_EQ(fs::is_symlink(dir.file("x.afm")), c.link);
         before.insert("z.afm");
-        EXPECT_EQ(names(dir.path), before);
+        EXPECT_EQ(filesunder(dir.path), before);
     }
 }
 

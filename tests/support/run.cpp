@@ -213,6 +213,21 @@ bool unprivilegedpossible()
     return pid > 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
 }
 
+bool skipunprivileged(const char* what)
+{
+    if (unprivilegedpossible()) return false;
+    std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n", what);
+    return true;
+}
+
+std::set<std::string> filesunder(const std::string& folder)
+{
+    std::set<std::string> s;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        s.insert(e.path().lexically_relative(folder).string());
+    return s;
+}
+
 int startbin(const std::string& name, const std::vector<std::string>& args, const std::string& cwd)
 {
     std::vector<std::string> argv = {binpath(name)};

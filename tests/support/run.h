@@ -3,6 +3,7 @@
 // it does: standard output, standard error and how it ended.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ RunResult runbin(const std::string& name, const std::vector<std::string>& args,
 // unprivileged): always when the tests do not run as root; as root, when
 // the user 65534 can be taken on. A test prints why it skips a case if not.
 bool unprivilegedpossible();
+
+// For a case that runs as the unprivileged user: true, after saying why,
+// when it cannot be run here.
+bool skipunprivileged(const char* what);
+
+// Every file and folder under `folder`, as paths relative to it: what a
+// failed run must leave as it found it.
+std::set<std::string> filesunder(const std::string& folder);
 
 // Starts the suite's program `name` in `cwd` without waiting for it, its
 // standard streams on /dev/null, so that a test can act while it runs.

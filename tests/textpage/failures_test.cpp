@@ -28,13 +28,6 @@ RunResult textpage(const std::vector<std::string>& args, RunOptions o = {})
     return runbin("textpage", args, o);
 }
 
-std::set<std::string> names(const std::string& folder)
-{
-    std::set<std::string> s;
-    for (const auto& e : fs::directory_iterator(folder)) s.insert(e.path().filename().string());
-    return s;
-}
-
 // A document of many pages, so that writing it takes a while.
 std::string bigdocument(int pages)
 {
@@ -78,22 +71,18 @@ TEST(TextpageFailures, ExistingOutputStaysWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.unprivileged && !unprivilegedpossible()) {
-            std::printf("skipped \"%s\": running as root, and the user 65534 cannot be taken on\n",
-                        c.what);
-            continue;
-        }
+        if (c.unprivileged && skipunprivileged(c.what)) continue;
         std::string out = dir.file(c.out);
         if (!fs::is_symlink(out) && c.out != "ro/out.txt") writefile(out, old);
-        std::set<std::string> before = names(dir.path);
+        std::set<std::string> before = filesunder(dir.path);
         RunOptions o;
         o.unprivileged = c.unprivileged;
         RunResult r = textpage({"-q", "-o", out, c.input}, o);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(readfile(out), old);
-        EXPECT_EQ(names(dir.path), before);
-        EXPECT_EQ(names(dir.file("ro")), std::set<std::string>{"out.txt"});
+        EXPECT_EQ(filesunder(dir.path), before);
+        EXPECT_EQ(filesunder(dir.file("ro")), std::set<std::string>{"out.txt"});
     }
     // The link's file is never written; a good run replaces the link.
     EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
@@ -157,18 +146,18 @@ TEST(TextpageFailures, SignalWhileWriting)
     std::string big = dir.file("big.dvi");
     writefile(big, bigdocument(4000));
     writefile(dir.file("out.txt"), old);
-    std::set<std::string> before = names(dir.path);
+    std::set<std::string> before = filesunder(dir.path);
     int pid = startbin("textpage", {"-o", "out.txt", "big.dvi"}, dir.path);
     bool seen = false;
     for (int i = 0; i < 20000 && !seen; ++i) {
-        seen = names(dir.path).size() > before.size();
+        seen = filesunder(dir.path).size() > before.size();
         if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (seen) kill(pid, SIGTERM);
     int status = waitbin(pid);
     if (!seen || status == 0) GTEST_SKIP() << "the run ended before it could be interrupted";
     EXPECT_EQ(status, 128 + SIGTERM);
-    EXPECT_EQ(names(dir.path), before);
+    EXPECT_EQ(filesunder(dir.path), before);
     EXPECT_EQ(readfile(dir.file("out.txt")), old);
 }
 
