@@ -4,14 +4,12 @@
 // status is 1.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "pfbwriter.h"
@@ -111,11 +109,7 @@ TEST(HexfontFailures, SignalWhileWriting)
     ASSERT_EQ(write(feed, half.data(), half.size()), ssize_t(half.size()));
     std::set<std::string> before = filesunder(dir.path);
     int pid = startbin("hexfont", {"in.pfb", "keep.pfa"}, dir.path);
-    bool seen = false;
-    for (int i = 0; i < 10000 && !seen; ++i) {
-        seen = filesunder(dir.path).size() > before.size();
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bool seen = morefilesappear(dir.path, before.size());
     EXPECT_TRUE(seen) << "no temporary file appeared";
     kill(pid, SIGTERM);
     EXPECT_EQ(waitbin(pid), 128 + SIGTERM);

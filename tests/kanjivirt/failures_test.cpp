@@ -7,13 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -110,11 +108,7 @@ TEST(KanjivirtFailures, SignalBetweenTheTwoFiles)
     ASSERT_EQ(mkfifo(dir.file("j.vf").c_str(), 0644), 0);
     std::set<std::string> before = filesunder(dir.path);
     int pid = startbin("kanjivirt", {"j.tfm", "ps"}, dir.path);
-    bool seen = false;
-    for (int i = 0; i < 10000 && !seen; ++i) {
-        seen = filesunder(dir.path).size() > before.size();
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bool seen = morefilesappear(dir.path, before.size());
     EXPECT_TRUE(seen) << "no temporary file appeared";
     kill(pid, SIGTERM);
     EXPECT_EQ(waitbin(pid), 128 + SIGTERM);

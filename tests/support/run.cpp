@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -226,6 +228,17 @@ std::set<std::string> filesunder(const std::string& folder)
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
         s.insert(e.path().lexically_relative(folder).string());
     return s;
+}
+
+bool morefilesappear(const std::string& folder, size_t count)
+{
+    // Polled finely: a short run may not keep its temporary file for long.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (filesunder(folder).size() <= count) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 int startbin(const std::string& name, const std::vector<std::string>& args, const std::string& cwd)

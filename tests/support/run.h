@@ -56,6 +56,11 @@ bool skipunprivileged(const char* what);
 // failed run must leave as it found it.
 std::set<std::string> filesunder(const std::string& folder);
 
+// Waits, up to ten seconds, until `folder` holds more than `count` files
+// and folders (a program under way has made its temporary file); false if
+// none appears.
+bool morefilesappear(const std::string& folder, size_t count);
+
 // Starts the suite's program `name` in `cwd` without waiting for it, its
 // standard streams on /dev/null, so that a test can act while it runs.
 int startbin(const std::string& name, const std::vector<std::string>& args, const std::string& cwd);

@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -148,11 +146,7 @@ TEST(TextpageFailures, SignalWhileWriting)
     writefile(dir.file("out.txt"), old);
     std::set<std::string> before = filesunder(dir.path);
     int pid = startbin("textpage", {"-o", "out.txt", "big.dvi"}, dir.path);
-    bool seen = false;
-    for (int i = 0; i < 20000 && !seen; ++i) {
-        seen = filesunder(dir.path).size() > before.size();
-        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    bool seen = morefilesappear(dir.path, before.size());
     if (seen) kill(pid, SIGTERM);
     int status = waitbin(pid);
     if (!seen || status == 0) GTEST_SKIP() << "the run ended before it could be interrupted";
