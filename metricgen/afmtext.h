@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The text of an AFM file for a Type 1 font loaded by FreeType.
+// The text of an AFM file for a Type 1 font, read by the engine's own
+// reader or loaded by FreeType.
 #pragma once
+
+#include "t1read.h"
 
 #include <string>
 #include <string_view>
@@ -9,11 +12,17 @@
 #include FT_FREETYPE_H
 
 // What afmtext returns for a font that needs FreeType's glyph loader or one
-// of its character maps when `face` was opened without them.
+// of its character maps when it has no face opened with them.
 constexpr int AFM_NEEDFULLFACE = -1;
 
-// Fills `afm` with the metrics of the font that FreeType parsed into
-// `face` from the file bytes `font`; 0, T1_BADGLYPH when a glyph cannot be
-// loaded, or AFM_NEEDFULLFACE when `fullface` is false and it would take
-// what only a face opened with every FreeType module has.
-int afmtext(FT_Face face, bool fullface, std::string_view font, std::string& afm);
+// Fills `font` with what FreeType parsed into `face`; 0, or T1_BADGLYPH
+// when a glyph's name cannot be had.
+int facefont(FT_Face face, t1font& font);
+
+// Fills `afm` with the metrics of `font`, read from the file bytes `file`.
+// `face` is the face FreeType made of the same file, `fullface` true when
+// it was opened with every FreeType module; `face` is null for a font that
+// the engine read itself. 0, T1_BADGLYPH when a glyph cannot be loaded, or
+// AFM_NEEDFULLFACE when it would take what only a full face has.
+int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view file,
+            std::string& afm);

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include FT_TYPE1_TABLES_H
-
 namespace {
 
 constexpr int maxstack = 48;          // the format allows 24 operands
@@ -41,7 +39,6 @@ enum : unsigned char { FIXED, SMALLINT, BIGINT };
 // One glyph program run, or one of the two glyphs an accented character
 // is made of.
 struct machine {
-    FT_Face face;
     subrtable* subrs;
     realbox* box;
     fixedbox* hull;
@@ -100,29 +97,11 @@ double unit(int32_t v)
     return double((v < 0 ? -t : t) >> 10);
 }
 
-// Copies the bytes FreeType holds for a glyph program or subroutine into
-// `code`, which only ever grows, and sets `length`; false when there are
-// none.
-bool fetch(FT_Face face, PS_Dict_Keys key, FT_UInt index, std::string& code, size_t& length)
-{
-    // FreeType copies nothing into a buffer too small, and tells the size
-    // needed (the bytes and an ending zero byte).
-    if (code.size() < 512) code.resize(512);
-    FT_Long n = FT_Get_PS_Font_Value(face, key, index, code.data(), FT_Long(code.size()));
-    if (n > FT_Long(code.size())) {
-        code.resize(size_t(n));
-        if (FT_Get_PS_Font_Value(face, key, index, code.data(), n) != n) return false;
-    }
-    if (n <= 0) return false;
-    length = size_t(n) - 1;
-    return true;
-}
-
 // Hint replacement calls a subroutine of hints for every change of them,
 // which, called with an empty stack, can only leave it empty: seen once, it
 // need not be run again. Each hint must have the operands that the run
 // would ask of it.
-subrkind kindof(const std::string& code)
+subrkind kindof(std::string_view code)
 {
     size_t i = 0, n = code.size();
     int count = 0;
@@ -149,25 +128,20 @@ subrkind kindof(const std::string& code)
     return SUBR_DRAWS;
 }
 
-const subr* subroutine(machine& m, int32_t number)
+// A subroutine's program and what it does; false when the font has none
+// of that number.
+bool subroutine(machine& m, int32_t number, std::string_view& code, subrkind& kind)
 {
-    if (number < 0 || number > maxsubr) return nullptr;
-    size_t i = size_t(number);
     subrtable& t = *m.subrs;
-    if (i >= t.slot.size()) t.slot.resize(i + 1, SUBR_UNKNOWN);
-    int slot = t.slot[i];
-    if (slot >= 0) return &t.code[size_t(slot)];
-    if (slot == SUBR_MISSING) return nullptr;
-    size_t length;
-    if (!fetch(m.face, PS_DICT_SUBR, FT_UInt(i), t.scratch, length)) {
-        t.slot[i] = SUBR_MISSING;
-        return nullptr;
-    }
-    t.slot[i] = int(t.code.size());
-    subr& added = t.code.emplace_back();
-    added.code.assign(t.scratch, 0, length);
-    added.kind = kindof(added.code);
-    return &added;
+    const std::vector<std::string_view>& subrs = t.programs->subrs;
+    if (number < 0 || number > maxsubr || size_t(number) >= subrs.size()) return false;
+    code = subrs[size_t(number)];
+    if (!code.data()) return false;
+    if (t.kind.size() < subrs.size()) t.kind.resize(subrs.size(), SUBR_UNSEEN);
+    subrkind& k = t.kind[size_t(number)];
+    if (k == SUBR_UNSEEN) k = kindof(code);
+    kind = k;
+    return true;
 }
 
 void addfixed(machine& m, int32_t x, int32_t y)
@@ -282,12 +256,9 @@ int run(machine& m, const unsigned char* code, size_t n, int depth);
 int component(machine& m, int code, int32_t x, int32_t y)
 {
     if (code < 0 || code > 255 || m.subrs->standardglyph[code] < 0) return ASKFT;
-    std::string buf;
-    size_t length;
-    if (!fetch(m.face, PS_DICT_CHAR_STRING, FT_UInt(m.subrs->standardglyph[code]), buf, length))
-        return ASKFT;
+    std::string_view program = m.subrs->programs->glyphs[size_t(m.subrs->standardglyph[code])];
+    if (!program.data()) return ASKFT;
     machine part;
-    part.face = m.face;
     part.subrs = m.subrs;
     part.box = m.box;
     part.hull = m.hull;
@@ -295,7 +266,7 @@ int component(machine& m, int code, int32_t x, int32_t y)
     part.inseac = true;
     part.originx = x;
     part.originy = y;
-    return run(part, reinterpret_cast<const unsigned char*>(buf.data()), length, 0);
+    return run(part, reinterpret_cast<const unsigned char*>(program.data()), program.size(), 0);
 }
 
 // seac: asb adx ady bchar achar. The base glyph goes where it would stand
@@ -450,11 +421,12 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             break;
         case 10: {  // callsubr
             if (sp < 1 || !isint(m, sp - 1)) return ASKFT;
-            const subr* sub = subroutine(m, intof(m, sp - 1));
-            if (!sub) return ASKFT;
+            std::string_view code;
+            subrkind kind;
+            if (!subroutine(m, intof(m, sp - 1), code, kind)) return ASKFT;
             --sp;
-            if (sub->kind == SUBR_NOTHING) break;
-            if (sub->kind == SUBR_HINTS && sp == 0) {   // as its hints would leave things
+            if (kind == SUBR_NOTHING) break;
+            if (kind == SUBR_HINTS && sp == 0) {   // as its hints would leave things
                 m.known = m.nresults = 0;
                 m.large = m.pending = false;
                 sp = 0;
@@ -462,8 +434,8 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             }
             m.sp = sp;
             *m.steps = stepsleft;
-            int r = run(m, reinterpret_cast<const unsigned char*>(sub->code.data()),
-                        sub->code.size(), depth + 1);
+            int r = run(m, reinterpret_cast<const unsigned char*>(code.data()), code.size(),
+                        depth + 1);
             if (r != GO_ON) return r;
             sp = m.sp;
             stepsleft = *m.steps;
@@ -532,21 +504,19 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
 
 }  // namespace
 
-csresult charstringmetrics(FT_Face face, FT_UInt gid, subrtable& subrs, long& width,
-                           realbox& box)
+csresult charstringmetrics(size_t gid, subrtable& subrs, long& width, realbox& box)
 {
-    size_t length;
-    if (!fetch(face, PS_DICT_CHAR_STRING, gid, subrs.program, length)) return CS_ASKFT;
+    std::string_view program = subrs.programs->glyphs[gid];
+    if (!program.data()) return CS_ASKFT;
     realbox drawn;
     fixedbox hull;
     long steps = maxsteps;
     machine m;
-    m.face = face;
     m.subrs = &subrs;
     m.box = &drawn;
     m.hull = &hull;
     m.steps = &steps;
-    int r = run(m, reinterpret_cast<const unsigned char*>(subrs.program.data()), length, 0);
+    int r = run(m, reinterpret_cast<const unsigned char*>(program.data()), program.size(), 0);
     if (r == DAMAGED) return CS_DAMAGED;
     if (r != ENDED) return CS_ASKFT;
     // As FreeType's FT_RoundFix: half a unit goes away from zero.

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The Type 1 engine over FreeType: the font list, loading and freeing
-// fonts, writing their AFM files, and the log file.
+// The Type 1 engine: the font list, loading and freeing fonts, writing
+// their AFM files, and the log file. A font is read by the engine's own
+// reader where it can, by FreeType where that declines.
 #include "t1engine.h"
 
 #include "afmtext.h"
 #include "outfile.h"
 #include "stdoutcheck.h"
+#include "t1read.h"
 
 #include FT_FONT_FORMATS_H
 #include FT_MODULE_H
@@ -34,9 +36,12 @@ struct filebytes {
 
 struct fontrec {
     std::string filename;             // as registered
-    filebytes data;                   // the whole file while loaded; FreeType reads from it
-    FT_Face face = nullptr;           // null while not loaded
+    filebytes data;                   // the whole file while loaded; the font is read from it
+    std::unique_ptr<t1font> own;      // the font as the engine's reader read it, or null
+    FT_Face face = nullptr;           // the font as FreeType read it, or null
 };
+
+static bool loaded(const fontrec& f) { return f.own || f.face; }
 
 struct fontbase {
     FT_Library ftlib = nullptr;       // without the glyph name module: see t1initlib
@@ -149,6 +154,11 @@ static bool readupto(int fd, filebytes& buf, size_t size)
     return true;
 }
 
+static std::string_view bytes(const fontrec& f)
+{
+    return {reinterpret_cast<const char*>(f.data.data.get()), f.data.size};
+}
+
 static bool startswith(const filebytes& b, size_t at, const char* s)
 {
     size_t n = std::strlen(s);
@@ -175,7 +185,7 @@ int t1addfont(const char* filename)
         if (!ok) result = T1_NOREAD;
         else if (!istype1(head)) result = T1_NOTTYPE1;
         else {
-            base->fonts.push_back(fontrec{filename, {}, nullptr});
+            base->fonts.push_back(fontrec{filename, {}, nullptr, nullptr});
             result = int(base->fonts.size()) - 1;
         }
     }
@@ -217,9 +227,10 @@ const char* t1filename(int id)
     return f ? f->filename.c_str() : "";
 }
 
-// Reads the font's file and has FreeType parse it: 0, a negative code of
-// the file test, or FreeType's error code.
-static int readfont(fontrec& f)
+// Reads the font's file and parses it, with the engine's reader unless
+// `freetype` or the reader declines, else with FreeType: 0, a negative
+// code of the file test, or FreeType's error code.
+static int readfont(fontrec& f, bool freetype)
 {
     int fd = openfont(f.filename);
     if (fd < 0) return fd;
@@ -228,6 +239,13 @@ static int readfont(fontrec& f)
     close(fd);
     if (!ok) return T1_NOREAD;
     if (!istype1(f.data)) return T1_NOTTYPE1;
+    if (!freetype) {
+        f.own = std::make_unique<t1font>();
+        const char* why = t1read(bytes(f), *f.own);
+        if (!why) return 0;
+        f.own.reset();
+        logline(T1_LOGDEBUG, "\"%s\" is left to FreeType: %s", f.filename.c_str(), why);
+    }
     FT_Error err = FT_New_Memory_Face(base->ftlib, f.data.data.get(), FT_Long(f.data.size), 0,
                                       &f.face);
     if (err) {
@@ -248,9 +266,9 @@ int t1loadfont(int id)
 {
     fontrec* f = font(id);
     int result = -1;
-    if (f && f->face) result = 0;
+    if (f && loaded(*f)) result = 0;
     else if (f) {
-        result = readfont(*f);
+        result = readfont(*f, false);
         if (result != 0) f->data = {};
     }
     if (result == 0)
@@ -323,22 +341,43 @@ static FT_Face fullface(const fontrec& f)
     return face;
 }
 
+// The AFM text of a loaded font from a face opened with every FreeType
+// module.
+static int fullafm(const fontrec& f, std::string& text)
+{
+    FT_Face full = fullface(f);
+    if (!full) return T1_BADGLYPH;
+    t1font font;
+    int result = facefont(full, font);
+    if (result == 0) result = afmtext(font, full, true, bytes(f), text);
+    FT_Done_Face(full);
+    return result;
+}
+
+// The AFM text of a loaded font: 0, or T1_BADGLYPH.
+static int makeafm(const fontrec& f, std::string& text)
+{
+    int result;
+    if (f.own) {
+        result = afmtext(*f.own, nullptr, false, bytes(f), text);
+    } else {
+        t1font font;
+        result = facefont(f.face, font);
+        if (result == 0) result = afmtext(font, f.face, false, bytes(f), text);
+    }
+    return result == AFM_NEEDFULLFACE ? fullafm(f, text) : result;
+}
+
 int t1writeafm(int id)
 {
     fontrec* f = font(id);
-    if (!f || !f->face) {
+    if (!f || !loaded(*f)) {
         logline(T1_LOGERROR, "t1writeafm font %d: %d (font not loaded)", id, T1_NOTLOADED);
         return T1_NOTLOADED;
     }
     std::string name = afmname(f->filename), text;
     int err = 0;
-    std::string_view bytes(reinterpret_cast<const char*>(f->data.data.get()), f->data.size);
-    int result = samefile(name, f->filename) ? T1_SAMEFILE : afmtext(f->face, false, bytes, text);
-    if (result == AFM_NEEDFULLFACE) {
-        FT_Face full = fullface(*f);
-        result = full ? afmtext(full, true, bytes, text) : T1_BADGLYPH;
-        if (full) FT_Done_Face(full);
-    }
+    int result = samefile(name, f->filename) ? T1_SAMEFILE : makeafm(*f, text);
     if (result == 0) result = writefile(name, text, err);
     static const char* const why[] = {"written", "font not loaded", "damaged glyph program",
                                       "would replace the font file", "cannot be created",
@@ -349,15 +388,20 @@ int t1writeafm(int id)
     return result;
 }
 
+// Frees what a loaded font holds; it stays registered.
+static void unload(fontrec& f)
+{
+    if (f.face) FT_Done_Face(f.face);
+    f.face = nullptr;
+    f.own.reset();
+    f.data = {};
+}
+
 int t1removefont(int id)
 {
     fontrec* f = font(id);
-    int result = f && f->face ? 0 : -1;
-    if (result == 0) {
-        FT_Done_Face(f->face);
-        f->face = nullptr;
-        f->data = {};
-    }
+    int result = f && loaded(*f) ? 0 : -1;
+    if (result == 0) unload(*f);
     logline(result ? T1_LOGERROR : T1_LOGDEBUG, "t1removefont font %d: %d", id, result);
     return result;
 }
@@ -366,12 +410,23 @@ int t1closelib()
 {
     if (!base) return 0;
     logline(T1_LOGDEBUG, "t1closelib: 0");
-    for (fontrec& f : base->fonts)
-        if (f.face) FT_Done_Face(f.face);
+    for (fontrec& f : base->fonts) unload(f);
     FT_Done_FreeType(base->ftlib);
     if (base->fullib) FT_Done_FreeType(base->fullib);
     if (base->logfile) std::fclose(base->logfile);
     delete base;
     base = nullptr;
     return 0;
+}
+
+t1outcome t1afmtext(const char* filename, bool freetype)
+{
+    t1outcome out;
+    if (!base) return out;
+    fontrec f{filename, {}, nullptr, nullptr};
+    out.load = readfont(f, freetype);
+    out.ownread = f.own != nullptr;
+    if (out.load == 0) out.afm = makeafm(f, out.text);
+    unload(f);
+    return out;
 }

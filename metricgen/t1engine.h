@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The Type 1 engine: a font list, font loading and AFM writing, built on
-// FreeType. The program sees only these ten calls.
+// FreeType and a reader of its own. The program sees only the first ten
+// calls.
 #pragma once
+
+#include <string>
 
 // Bits of the initialisation flag word.
 constexpr int T1_LOGFILE = 1;     // write the log file "t1lib.log" in the current directory
@@ -51,3 +54,16 @@ int t1writeafm(int id);
 int t1removefont(int id);
 // Frees every font and ends the engine; 0.
 int t1closelib();
+
+// What t1loadfont and t1writeafm make of a font file, without registering
+// it or writing the AFM file: for tests, which compare the engine's reader
+// with FreeType. Needs t1initlib.
+struct t1outcome {
+    int load = -1;          // as t1loadfont returns it
+    int afm = -1;           // once loaded: 0 or T1_BADGLYPH
+    std::string text;       // the AFM text when afm is 0
+    bool ownread = false;   // the engine's reader read it; FreeType did not
+};
+// With `freetype` the file is left to FreeType whatever the reader would
+// make of it.
+t1outcome t1afmtext(const char* filename, bool freetype);
