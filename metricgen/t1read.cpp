@@ -170,8 +170,9 @@ bool count(const token& t, long& v)
 
 // The keywords the reader knows. Those it uses are taken in the dictionary
 // where FreeType takes them, the font's (before /Private) or the private
-// one; the others it passes over as FreeType does, and any other literal
-// name makes it decline.
+// one; the others it passes over as FreeType does (the last few are
+// names that the usual procedures of OtherSubrs put on the stack), and
+// any other literal name makes it decline.
 enum keyid {
     K_FONTNAME, K_FULLNAME, K_FAMILYNAME, K_WEIGHT, K_VERSION, K_NOTICE, K_ITALICANGLE,
     K_FIXEDPITCH, K_UNDERLINEPOSITION, K_UNDERLINETHICKNESS, K_FONTBBOX, K_FONTMATRIX,
@@ -202,7 +203,8 @@ const keyword keywords[] = {
     {"RndStemUp", K_FTVALUE}, {"ExpansionFactor", K_FTVALUE}, {"ascent", K_FTVALUE},
     {"FontInfo", K_OTHER}, {"Copyright", K_OTHER}, {"RD", K_OTHER}, {"ND", K_OTHER},
     {"NP", K_OTHER}, {"-|", K_OTHER}, {"|-", K_OTHER}, {"|", K_OTHER}, {"OtherSubrs", K_OTHER},
-    {"internaldict", K_OTHER},
+    {"internaldict", K_OTHER}, {"currentpacking", K_OTHER}, {"end", K_OTHER},
+    {"exec", K_OTHER},
 };
 
 // The keywords of the private dictionary; the others belong to the font's.
