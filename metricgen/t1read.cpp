@@ -13,26 +13,50 @@ namespace {
 
 constexpr uint16_t eexeckey = 55665, charstringkey = 4330;
 
-// The Type 1 decryption, in place.
-void decrypt(unsigned char* p, size_t n, uint16_t r)
+// The Type 1 decryption of `n` bytes from `in` to `out`, which may be the
+// same; returns the key for the bytes that follow. Each key is the last
+// one times 52845 plus the cipher byte's share, all modulo 2^16, so four
+// keys ahead are worked out from one in a single step, and the chain of
+// multiplications that bounds the speed is a quarter as long.
+uint16_t decrypt(const unsigned char* in, unsigned char* out, size_t n, uint16_t r)
 {
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = p[i];
-        p[i] = c ^ (r >> 8);
-        r = uint16_t((c + r) * 52845u + 22719u);
+    constexpr uint32_t a = 52845, b = 22719;
+    constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
+    constexpr uint32_t b2 = b * a + b, b3 = b2 * a + b, b4 = b3 * a + b;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t c0 = in[i], c1 = in[i + 1], c2 = in[i + 2], c3 = in[i + 3];
+        uint32_t r1 = (c0 + r) * a + b;
+        uint32_t r2 = (c0 + r) * a2 + c1 * a + b2;
+        uint32_t r3 = (c0 + r) * a3 + c1 * a2 + c2 * a + b3;
+        out[i] = uint8_t(c0 ^ (r >> 8));
+        out[i + 1] = uint8_t(c1 ^ (uint16_t(r1) >> 8));
+        out[i + 2] = uint8_t(c2 ^ (uint16_t(r2) >> 8));
+        out[i + 3] = uint8_t(c3 ^ (uint16_t(r3) >> 8));
+        r = uint16_t((c0 + r) * a4 + c1 * a3 + c2 * a2 + c3 * a + b4);
     }
+    for (; i < n; ++i) {
+        unsigned char c = in[i];
+        out[i] = c ^ (r >> 8);
+        r = uint16_t((c + r) * a + b);
+    }
+    return r;
 }
 
-bool isblank(unsigned c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
-}
+// What each byte is to PostScript's tokenizer.
+enum : unsigned char { BLANK = 1, DELIM = 2 };
 
-bool isdelim(unsigned c)
-{
-    return isblank(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}' || c == '/' || c == '%';
-}
+constexpr struct chartable {
+    unsigned char kind[256] = {};
+    constexpr chartable()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\0'}) kind[c] = BLANK | DELIM;
+        for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) kind[c] = DELIM;
+    }
+} chars;
+
+bool isblank(unsigned char c) { return chars.kind[c] & BLANK; }
+bool isdelim(unsigned char c) { return chars.kind[c] & DELIM; }
 
 bool isdigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -322,8 +346,8 @@ bool readprogram(reader& r, scanner& s, std::string_view& program)
     }
     if (length <= r.leniv) return decline(r, "a program shorter than lenIV");
     // The bytes are the reader's own copy of the private part.
-    decrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(start)), size_t(length),
-            charstringkey);
+    auto bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(start));
+    decrypt(bytes, bytes, size_t(length), charstringkey);
     program = {start + r.leniv, size_t(length - r.leniv)};
     return true;
 }
@@ -546,9 +570,9 @@ int hexvalue(unsigned char c)
     return -1;
 }
 
-// The encrypted part of a PFB file: its binary segments one after another,
-// up to the first segment of another kind. False when FreeType would find
-// the segments damaged.
+// The encrypted part of a PFB file, decrypted: its binary segments one
+// after another, up to the first segment of another kind. False when
+// FreeType would find the segments damaged.
 bool pfbprivate(reader& r, std::string_view file, std::string_view& clear)
 {
     auto data = reinterpret_cast<const unsigned char*>(file.data());
@@ -568,19 +592,22 @@ bool pfbprivate(reader& r, std::string_view file, std::string_view& clear)
         total += n;
         at += 6 + n;
     }
+    // Decrypted on the way in, in one pass.
     std::string& priv = r.font.bytes;
     priv.resize(total);
+    auto out = reinterpret_cast<unsigned char*>(priv.data());
+    uint16_t key = eexeckey;
     at = 6 + clear.size();
     for (size_t done = 0; done < total; at += 6 + le32(data + at + 2)) {
         size_t n = le32(data + at + 2);
-        std::memcpy(priv.data() + done, data + at + 6, n);
+        key = decrypt(data + at + 6, out + done, n, key);
         done += n;
     }
     return true;
 }
 
-// The encrypted part of a PFA file: after "eexec" and blanks, in
-// hexadecimal digits or in binary to the end of the file.
+// The encrypted part of a PFA file, decrypted: after "eexec" and blanks,
+// in hexadecimal digits or in binary to the end of the file.
 bool pfaprivate(reader& r, std::string_view file, std::string_view& clear)
 {
     size_t k = file.find("eexec");
@@ -618,8 +645,11 @@ bool pfaprivate(reader& r, std::string_view file, std::string_view& clear)
         }
         if (pad != 1) priv[w++] = char(pad << 4);
         priv.resize(w);
+        auto bytes = reinterpret_cast<unsigned char*>(priv.data());
+        decrypt(bytes, bytes, w, eexeckey);
     } else {
-        priv.assign(reinterpret_cast<const char*>(p), n);
+        priv.resize(n);
+        decrypt(p, reinterpret_cast<unsigned char*>(priv.data()), n, eexeckey);
     }
     return true;
 }
@@ -637,7 +667,6 @@ const char* t1read(std::string_view file, t1font& font)
         return "not a Type 1 font";
     std::string& priv = font.bytes;
     if (priv.size() < 4) return "an encrypted part too short";
-    decrypt(reinterpret_cast<unsigned char*>(priv.data()), priv.size(), eexeckey);
     // Its first four bytes are random; FreeType reads them as blanks.
     priv.replace(0, 4, 4, ' ');
 
