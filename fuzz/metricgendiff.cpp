@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// metricgen's engine both ways on the same font files: its own Type 1
+// reader, then FreeType alone. The two must give the same outcome and the
+// same AFM text; a difference aborts, which is what the fuzzer looks for.
+//   fuzz_metricgendiff FONT...              each file as it is
+//   fuzz_metricgendiff -m COUNT FONT...     COUNT damaged copies of each:
+//       cut short, a byte changed in the clear text, in the encrypted part
+//       as it stands, or in the encrypted part once decrypted (then
+//       encrypted again), a digit changed there
+#include "t1engine.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+long compared = 0, ownread = 0, loaded = 0;
+
+void compare(const char* path)
+{
+    t1outcome own = t1afmtext(path, false), ft = t1afmtext(path, true);
+    ++compared;
+    ownread += own.ownread;
+    loaded += ft.load == 0;
+    if (own.load == ft.load && own.afm == ft.afm && own.text == ft.text) return;
+    std::fprintf(stderr, "%s: own reader: load %d, afm %d; FreeType: load %d, afm %d%s\n", path,
+                 own.load, own.afm, ft.load, ft.afm, own.text != ft.text ? "; texts differ" : "");
+    std::abort();
+}
+
+std::string readall(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint16_t crypt(std::string& s, size_t from, size_t to, uint16_t r, bool decrypting)
+{
+    for (size_t i = from; i < to; ++i) {
+        unsigned char c = (unsigned char)s[i], p = c ^ (r >> 8);
+        s[i] = char(p);
+        r = uint16_t(((decrypting ? c : p) + r) * 52845 + 22719);
+    }
+    return r;
+}
+
+// Where the encrypted part lies: a PFB file's first binary segment, or a
+// PFA file's bytes after "eexec" and a line end (hexadecimal parts are
+// left to the byte changes).
+bool encrypted(const std::string& f, size_t& from, size_t& to)
+{
+    if (f.size() > 6 && (unsigned char)f[0] == 128 && f[1] == 1) {
+        uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= uint32_t((unsigned char)f[2 + i]) << (8 * i);
+        from = 6 + size_t(n) + 6;
+        if (from > f.size() || (unsigned char)f[from - 6] != 128 || f[from - 5] != 2) return false;
+        n = 0;
+        for (int i = 0; i < 4; ++i) n |= uint32_t((unsigned char)f[from - 4 + i]) << (8 * i);
+        to = std::min(f.size(), from + n);
+        return true;
+    }
+    size_t e = f.find("eexec");
+    if (e == std::string::npos || e + 7 > f.size()) return false;
+    from = e + 6;
+    to = f.size();
+    return std::strchr("0123456789abcdefABCDEF", f[from]) == nullptr;
+}
+
+std::string mutant(const std::string& font, std::mt19937& rng)
+{
+    std::string f = font;
+    auto pick = [&](size_t from, size_t to) {
+        return from + std::uniform_int_distribution<size_t>(0, to - from - 1)(rng);
+    };
+    size_t from = 0, to = 0;
+    bool hasprivate = encrypted(f, from, to) && to > from + 4;
+    switch (std::uniform_int_distribution<int>(0, hasprivate ? 4 : 1)(rng)) {
+    case 0:
+        f.resize(pick(0, f.size()));
+        break;
+    case 1: {
+        size_t at = pick(0, hasprivate ? from : f.size());
+        f[at] = char(rng());
+        break;
+    }
+    case 2:
+        f[pick(from, to)] = char(rng());
+        break;
+    default: {
+        // In the decrypted text: any byte, or a digit made another digit,
+        // which changes counts, lengths and codes.
+        crypt(f, from, to, 55665, true);
+        size_t at = pick(from + 4, to);
+        for (int tries = 0; tries < 200 && (f[at] < '0' || f[at] > '9'); ++tries)
+            at = pick(from + 4, to);
+        f[at] = f[at] >= '0' && f[at] <= '9' ? char('0' + rng() % 10) : char(rng());
+        crypt(f, from, to, 55665, false);
+        break;
+    }
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!t1initlib(T1_NOFONTDB | T1_NOCONFIG)) return 1;
+    int first = 1;
+    long count = 0;
+    if (argc > 2 && std::strcmp(argv[1], "-m") == 0) {
+        count = std::atol(argv[2]);
+        first = 3;
+    }
+    char dir[] = "/tmp/metricgendiff.XXXXXX";
+    if (count > 0 && !mkdtemp(dir)) return 1;
+    std::string path = std::string(dir) + "/font";
+    for (int i = first; i < argc; ++i) {
+        if (count == 0) {
+            compare(argv[i]);
+            continue;
+        }
+        std::string font = readall(argv[i]);
+        std::mt19937 rng{unsigned(i)};
+        for (long k = 0; k < count && !font.empty(); ++k) {
+            std::ofstream(path, std::ios::binary) << mutant(font, rng);
+            compare(path.c_str());
+        }
+    }
+    if (count > 0) {
+        unlink(path.c_str());
+        rmdir(dir);
+        std::printf("%ld fonts compared, %ld loaded by FreeType, %ld read by the engine's reader: "
+                    "no difference\n",
+                    compared, loaded, ownread);
+    }
+    t1closelib();
+    return 0;
+}
