@@ -6,7 +6,8 @@
 //   fuzz_metricgendiff -m COUNT FONT...     COUNT damaged copies of each:
 //       cut short, a byte changed in the clear text, in the encrypted part
 //       as it stands, or in the encrypted part once decrypted (then
-//       encrypted again), a digit changed there
+//       encrypted again), a digit changed there; each copy that differs is
+//       kept in the current folder
 #include "t1engine.h"
 
 #include <cstdint>
@@ -21,18 +22,20 @@
 
 namespace {
 
-long compared = 0, ownread = 0, loaded = 0;
+long compared = 0, ownread = 0, loaded = 0, differences = 0;
 
-void compare(const char* path)
+// False, after saying so, when the two ways differ.
+bool compare(const char* path)
 {
     t1outcome own = t1afmtext(path, false), ft = t1afmtext(path, true);
     ++compared;
     ownread += own.ownread;
     loaded += ft.load == 0;
-    if (own.load == ft.load && own.afm == ft.afm && own.text == ft.text) return;
+    if (own.load == ft.load && own.afm == ft.afm && own.text == ft.text) return true;
     std::fprintf(stderr, "%s: own reader: load %d, afm %d; FreeType: load %d, afm %d%s\n", path,
                  own.load, own.afm, ft.load, ft.afm, own.text != ft.text ? "; texts differ" : "");
-    std::abort();
+    ++differences;
+    return false;
 }
 
 std::string readall(const char* path)
@@ -124,23 +127,29 @@ int main(int argc, char** argv)
     std::string path = std::string(dir) + "/font";
     for (int i = first; i < argc; ++i) {
         if (count == 0) {
-            compare(argv[i]);
+            if (!compare(argv[i])) std::abort();
             continue;
         }
         std::string font = readall(argv[i]);
         std::mt19937 rng{unsigned(i)};
         for (long k = 0; k < count && !font.empty(); ++k) {
-            std::ofstream(path, std::ios::binary) << mutant(font, rng);
-            compare(path.c_str());
+            std::string damaged = mutant(font, rng);
+            std::ofstream(path, std::ios::binary) << damaged;
+            if (!compare(path.c_str())) {
+                // Kept in the current folder, to be looked into.
+                std::string kept = "metricgendiff-" + std::to_string(differences) + ".font";
+                std::ofstream(kept, std::ios::binary) << damaged;
+                std::fprintf(stderr, "  kept as %s\n", kept.c_str());
+            }
         }
     }
     if (count > 0) {
         unlink(path.c_str());
         rmdir(dir);
         std::printf("%ld fonts compared, %ld loaded by FreeType, %ld read by the engine's reader: "
-                    "no difference\n",
-                    compared, loaded, ownread);
+                    "%ld differences\n",
+                    compared, loaded, ownread, differences);
     }
     t1closelib();
-    return 0;
+    return differences > 0;
 }

@@ -162,13 +162,18 @@ static bool setcodes(const t1font& font, FT_Face face, const int (&standard)[256
     if (font.encoding == ENC_STANDARD) {
         std::copy(std::begin(standard), std::end(standard), gidof);
     } else if (font.encoding == ENC_ARRAY) {
+        // The names the encoding uses, each given its first glyph in one
+        // pass over the glyphs.
         std::unordered_map<std::string_view, int> first;
-        first.reserve(glyphs.size());
-        for (size_t gid = 0; gid < glyphs.size(); ++gid) first.emplace(glyphs[gid].name, int(gid));
+        for (size_t code = 0; code < 256 && code < font.codes.size(); ++code)
+            if (font.codes[code].data()) first.emplace(font.codes[code], -1);
+        for (size_t gid = 0; gid < glyphs.size(); ++gid) {
+            auto it = first.find(glyphs[gid].name);
+            if (it != first.end() && it->second < 0) it->second = int(gid);
+        }
         for (size_t code = 0; code < 256; ++code) {
             std::string_view name = code < font.codes.size() ? font.codes[code] : std::string_view();
-            auto it = name.data() ? first.find(name) : first.end();
-            gidof[code] = it == first.end() ? -1 : it->second;
+            gidof[code] = name.data() ? first[name] : -1;
         }
     } else if (font.encoding == ENC_EXPERT) {
         if (!face) return false;

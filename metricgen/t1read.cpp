@@ -13,32 +13,50 @@ namespace {
 
 constexpr uint16_t eexeckey = 55665, charstringkey = 4330;
 
+// Type 1 encryption's keys: each is the last one plus the cipher byte,
+// times 52845, plus 22719, modulo 2^16.
+constexpr uint32_t keya = 52845, keyb = 22719;
+constexpr uint32_t keya2 = keya * keya, keya3 = keya2 * keya, keya4 = keya3 * keya;
+constexpr uint32_t keyb2 = keyb * keya + keyb, keyb3 = keyb2 * keya + keyb,
+                   keyb4 = keyb3 * keya + keyb;
+
+// A byte times keya, keya^2 and keya^3.
+constexpr struct keytable {
+    uint16_t times[3][256] = {};
+    constexpr keytable()
+    {
+        for (uint32_t c = 0; c < 256; ++c) {
+            times[0][c] = uint16_t(c * keya);
+            times[1][c] = uint16_t(c * keya2);
+            times[2][c] = uint16_t(c * keya3);
+        }
+    }
+} keys;
+
 // The Type 1 decryption of `n` bytes from `in` to `out`, which may be the
-// same; returns the key for the bytes that follow. Each key is the last
-// one times 52845 plus the cipher byte's share, all modulo 2^16, so four
-// keys ahead are worked out from one in a single step, and the chain of
-// multiplications that bounds the speed is a quarter as long.
+// same; returns the key for the bytes that follow. The keys of four bytes
+// are worked out from the first one at once, so that the multiplication
+// from key to key, which bounds the speed, comes once every four bytes.
 uint16_t decrypt(const unsigned char* in, unsigned char* out, size_t n, uint16_t r)
 {
-    constexpr uint32_t a = 52845, b = 22719;
-    constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
-    constexpr uint32_t b2 = b * a + b, b3 = b2 * a + b, b4 = b3 * a + b;
+    const uint16_t(&t)[3][256] = keys.times;
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         uint32_t c0 = in[i], c1 = in[i + 1], c2 = in[i + 2], c3 = in[i + 3];
-        uint32_t r1 = (c0 + r) * a + b;
-        uint32_t r2 = (c0 + r) * a2 + c1 * a + b2;
-        uint32_t r3 = (c0 + r) * a3 + c1 * a2 + c2 * a + b3;
+        uint32_t x = c0 + r;
+        uint32_t r1 = x * keya + keyb;
+        uint32_t r2 = x * keya2 + t[0][c1] + keyb2;
+        uint32_t r3 = x * keya3 + t[1][c1] + t[0][c2] + keyb3;
         out[i] = uint8_t(c0 ^ (r >> 8));
         out[i + 1] = uint8_t(c1 ^ (uint16_t(r1) >> 8));
         out[i + 2] = uint8_t(c2 ^ (uint16_t(r2) >> 8));
         out[i + 3] = uint8_t(c3 ^ (uint16_t(r3) >> 8));
-        r = uint16_t((c0 + r) * a4 + c1 * a3 + c2 * a2 + c3 * a + b4);
+        r = uint16_t(x * keya4 + t[2][c1] + t[1][c2] + t[0][c3] + keyb4);
     }
     for (; i < n; ++i) {
         unsigned char c = in[i];
         out[i] = c ^ (r >> 8);
-        r = uint16_t((c + r) * a + b);
+        r = uint16_t((c + r) * keya + keyb);
     }
     return r;
 }
@@ -381,7 +399,8 @@ bool readsubrs(reader& r, scanner& s)
     return true;
 }
 
-// /CharStrings n dict dup begin, then "/name length RD bytes ND" n times.
+// /CharStrings n dict dup begin, then "/name length RD bytes ND" n times,
+// then end.
 bool readcharstrings(reader& r, scanner& s)
 {
     t1font& f = r.font;
@@ -404,6 +423,13 @@ bool readcharstrings(reader& r, scanner& s)
         }
         f.names.push_back(t.text);
         if (!readprogram(r, s, f.programs.glyphs.emplace_back())) return false;
+    }
+    // FreeType reads on to the dictionary's end, taking any more glyphs.
+    for (;;) {
+        token t = next(s);
+        if (t.kind == TK_WORD && (t.text == "end" || t.text == "def")) break;
+        if (t.kind == TK_NAME || t.kind == TK_END || t.kind == TK_BAD)
+            return decline(r, "more glyphs than told");
     }
     // FreeType's glyph 0 is .notdef: it trades places with the glyph there.
     if (notdef < 0) return decline(r, "no .notdef glyph");

@@ -251,6 +251,18 @@ TEST_F(OwnReader, MadeFonts)
                  f.plain.replace(at, f.plain.find(' ', at) - at, "9999");
              }));
          }},
+        {"more glyphs than told", false,
+         [&] {
+             return pfb(parts([](fontparts& f) { replace(f.plain, "/CharStrings 4", "/CharStrings 3"); }));
+         }},
+        {"the last glyph program running into the dictionary's end", false,
+         [&] {
+             return pfb(parts([](fontparts& f) {
+                 size_t at = f.plain.find("/space ") + 7, end = f.plain.find(' ', at);
+                 int n = std::stoi(f.plain.substr(at, end - at));
+                 f.plain.replace(at, end - at, std::to_string(n + 6));
+             }));
+         }},
         {"no .notdef", false,
          [&] { return pfb(parts([](fontparts& f) { replace(f.plain, "/.notdef", "/notdef"); })); }},
         {"no CharStrings", false,
