@@ -260,7 +260,7 @@ TEST_F(OwnReader, MadeFonts)
              return pfb(parts([](fontparts& f) {
                  size_t at = f.plain.find("/space ") + 7, end = f.plain.find(' ', at);
                  int n = std::stoi(f.plain.substr(at, end - at));
-                 f.plain.replace(at, end - at, std::to_string(n + 6));
+                 f.plain.replace(at, end - at, std::to_string(n + 9));
              }));
          }},
         {"no .notdef", false,
