@@ -8,6 +8,7 @@
 #include "t1engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include FT_OUTLINE_H
@@ -23,6 +23,7 @@
 
 struct glyphmetrics {
     std::string_view name;
+    uint32_t hash = 0;      // of the name, for the name tables
     int code = -1;          // -1: not in the font's encoding
     long width = 0;         // advance, font units
     long llx = 0, lly = 0, urx = 0, ury = 0;
@@ -113,6 +114,49 @@ static const struct {
     {248, "lslash oslash oe germandbls"},
 };
 
+// A few hundred glyph names with a number each (the names of an encoding),
+// looked up for every glyph of a font: open addressing, each glyph's name
+// hashed once for every table.
+struct nametable {
+    struct slot {
+        std::string_view name;   // data() null: free
+        uint32_t hash;
+        int value;
+    };
+    std::vector<slot> slots;   // a power of two, more than twice the names
+
+    explicit nametable(size_t names) : slots(std::bit_ceil(2 * names + 1)) {}
+
+    static uint32_t hashof(std::string_view name)
+    {
+        uint32_t h = 2166136261u;   // FNV-1a
+        for (unsigned char c : name) h = (h ^ c) * 16777619u;
+        return h;
+    }
+
+    // The name's slot, or the free one where it would go.
+    slot& find(std::string_view name, uint32_t hash)
+    {
+        size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            slot& s = slots[i];
+            if (!s.name.data() || (s.hash == hash && s.name == name)) return s;
+        }
+    }
+    const slot& find(std::string_view name, uint32_t hash) const
+    {
+        return const_cast<nametable*>(this)->find(name, hash);
+    }
+
+    // Keeps the first value given for a name.
+    void add(std::string_view name, int value)
+    {
+        uint32_t hash = hashof(name);
+        slot& s = find(name, hash);
+        if (!s.name.data()) s = {name, hash, value};
+    }
+};
+
 // The first glyph bearing each code's name in StandardEncoding (".notdef"
 // for a code that it leaves unused), or -1 when there is none: the glyphs
 // that FreeType's standard map gives the codes, and those that accented
@@ -120,17 +164,17 @@ static const struct {
 // a search through all of them per code.
 static void standardglyphs(const std::vector<glyphmetrics>& glyphs, int (&first)[256])
 {
-    static const std::unordered_map<std::string_view, int> codeof = [] {
-        std::unordered_map<std::string_view, int> m;
+    static const nametable codeof = [] {
+        nametable t(256);
         for (const auto& run : standardruns) {
             std::string_view names = run.names;
             for (int code = run.first; !names.empty(); ++code) {
                 size_t blank = std::min(names.find(' '), names.size());
-                m.emplace(names.substr(0, blank), code);
+                t.add(names.substr(0, blank), code);
                 names.remove_prefix(std::min(blank + 1, names.size()));
             }
         }
-        return m;
+        return t;
     }();
     int notdef = -1;
     for (int& gid : first) gid = -1;
@@ -140,11 +184,12 @@ static void standardglyphs(const std::vector<glyphmetrics>& glyphs, int (&first)
             if (notdef < 0) notdef = int(gid);
             continue;
         }
-        auto it = codeof.find(name);
-        if (it != codeof.end() && first[it->second] < 0) first[it->second] = int(gid);
+        const nametable::slot& s = codeof.find(name, glyphs[gid].hash);
+        if (s.name.data() && first[s.value] < 0) first[s.value] = int(gid);
     }
     bool used[256] = {};
-    for (const auto& [name, code] : codeof) used[code] = true;
+    for (const nametable::slot& s : codeof.slots)
+        if (s.name.data()) used[s.value] = true;
     for (int code = 0; code < 256; ++code)
         if (!used[code]) first[code] = notdef;
 }
@@ -164,16 +209,17 @@ static bool setcodes(const t1font& font, FT_Face face, const int (&standard)[256
     } else if (font.encoding == ENC_ARRAY) {
         // The names the encoding uses, each given its first glyph in one
         // pass over the glyphs.
-        std::unordered_map<std::string_view, int> first;
-        for (size_t code = 0; code < 256 && code < font.codes.size(); ++code)
-            if (font.codes[code].data()) first.emplace(font.codes[code], -1);
-        for (size_t gid = 0; gid < glyphs.size(); ++gid) {
-            auto it = first.find(glyphs[gid].name);
-            if (it != first.end() && it->second < 0) it->second = int(gid);
+        size_t ncodes = std::min<size_t>(font.codes.size(), 256);
+        nametable first(ncodes);
+        for (size_t code = 0; code < ncodes; ++code)
+            if (font.codes[code].data()) first.add(font.codes[code], -1);
+        for (const glyphmetrics& g : glyphs) {
+            nametable::slot& s = first.find(g.name, g.hash);
+            if (s.name.data() && s.value < 0) s.value = int(&g - glyphs.data());
         }
         for (size_t code = 0; code < 256; ++code) {
-            std::string_view name = code < font.codes.size() ? font.codes[code] : std::string_view();
-            gidof[code] = name.data() ? first[name] : -1;
+            std::string_view name = code < ncodes ? font.codes[code] : std::string_view();
+            gidof[code] = name.data() ? first.find(name, nametable::hashof(name)).value : -1;
         }
     } else if (font.encoding == ENC_EXPERT) {
         if (!face) return false;
@@ -471,7 +517,10 @@ int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view fi
             std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(font.names.size());
-    for (size_t gid = 0; gid < glyphs.size(); ++gid) glyphs[gid].name = font.names[gid];
+    for (size_t gid = 0; gid < glyphs.size(); ++gid) {
+        glyphs[gid].name = font.names[gid];
+        glyphs[gid].hash = nametable::hashof(font.names[gid]);
+    }
     subrtable subrs;
     subrs.programs = &font.programs;
     standardglyphs(glyphs, subrs.standardglyph);
