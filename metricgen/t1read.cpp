@@ -3,7 +3,7 @@
 // dictionary, then the eexec part decrypted once, its glyph programs and
 // subroutines decrypted in place, each once, and handed on as views. What
 // FreeType would read another way, or might refuse, is declined: every
-// test below that declines stands for such a case.
+// check below that declines stands for such a case.
 #include "t1read.h"
 
 #include <cstdint>
@@ -73,10 +73,10 @@ constexpr struct chartable {
     }
 } chars;
 
-bool isblank(unsigned char c) { return chars.kind[c] & BLANK; }
-bool isdelim(unsigned char c) { return chars.kind[c] & DELIM; }
+bool blankchar(unsigned char c) { return chars.kind[c] & BLANK; }
+bool delimchar(unsigned char c) { return chars.kind[c] & DELIM; }
 
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
+bool digitchar(char c) { return c >= '0' && c <= '9'; }
 
 bool startswith(std::string_view s, std::string_view prefix)
 {
@@ -109,7 +109,7 @@ struct token {
 void skipblanks(scanner& s)
 {
     while (s.p < s.end) {
-        if (isblank((unsigned char)*s.p)) {
+        if (blankchar((unsigned char)*s.p)) {
             ++s.p;
         } else if (*s.p == '%') {
             while (s.p < s.end && *s.p != '\r' && *s.p != '\n') ++s.p;
@@ -167,7 +167,7 @@ token next(scanner& s)
     bool name = c == '/';
     if (name) ++s.p;
     const char* word = s.p;
-    while (s.p < s.end && !isdelim((unsigned char)*s.p)) ++s.p;
+    while (s.p < s.end && !delimchar((unsigned char)*s.p)) ++s.p;
     // An empty name or word: a stray delimiter, "//", hexadecimal strings
     // and dictionaries, none of which fonts need.
     if (s.p == word) return {TK_BAD, {}};
@@ -184,7 +184,7 @@ bool integer(std::string_view w, long& v)
     if (w.empty() || w.size() > 9) return false;
     v = 0;
     for (char c : w) {
-        if (!isdigit(c)) return false;
+        if (!digitchar(c)) return false;
         v = v * 10 + (c - '0');
     }
     if (minus) v = -v;
@@ -198,7 +198,7 @@ bool wholepart(std::string_view w, long& v)
     size_t dot = w.find('.');
     if (dot != std::string_view::npos) {
         for (char c : w.substr(dot + 1))
-            if (!isdigit(c)) return false;
+            if (!digitchar(c)) return false;
         w = w.substr(0, dot);
     }
     return w != "-" && integer(w, v);
@@ -207,7 +207,7 @@ bool wholepart(std::string_view w, long& v)
 // A count or length: digits alone.
 bool count(const token& t, long& v)
 {
-    return t.kind == TK_WORD && isdigit(t.text[0]) && integer(t.text, v);
+    return t.kind == TK_WORD && digitchar(t.text[0]) && integer(t.text, v);
 }
 
 // The keywords the reader knows. Those it uses are taken in the dictionary
@@ -333,7 +333,7 @@ bool readencoding(reader& r, scanner& s)
         t = next(s);
         if (t.kind == TK_END || t.kind == TK_BAD) return decline(r, "an encoding without its end");
         if ((t.kind == TK_WORD && t.text == "def") || t.kind == TK_CLOSE) return true;
-        if (t.kind != TK_WORD || !isdigit(t.text[0])) continue;
+        if (t.kind != TK_WORD || !digitchar(t.text[0])) continue;
         // A code is a number followed by a name; any other number (as in
         // "0 1 255 {...} for") is passed over.
         long code;
@@ -575,7 +575,7 @@ bool readdict(reader& r, scanner s, const char*& stop)
                 startswith(t.text, "FontDirectory") ||
                 (number && (startswith(t.text, "RD") || startswith(t.text, "-|"))))
                 return decline(r, "a word FreeType treats apart");
-            number = isdigit(t.text[0]);
+            number = digitchar(t.text[0]);
             continue;
         }
         number = false;
@@ -660,7 +660,7 @@ bool pfaprivate(reader& r, std::string_view file, std::string_view& clear)
         size_t w = 0;
         unsigned pad = 1;
         for (size_t i = 0; i < n; ++i) {
-            if (isblank(p[i])) continue;
+            if (blankchar(p[i])) continue;
             int v = hexvalue(p[i]);
             if (v < 0) break;
             pad = pad << 4 | unsigned(v);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A Type 1 font as far as its AFM file needs it, and a reader that takes it
 // straight from the font file's bytes. The reader knows the shapes that
-// fonts commonly have and reads them as FreeType's Type 1 loader does,
-// with a tenth of its work; it declines every font that it is not sure of,
-// which is then left to FreeType.
+// fonts commonly have and reads them as FreeType's Type 1 loader does, with
+// far less work; it declines every font that it is not sure of, which is
+// then left to FreeType.
 #pragma once
 
 #include "charstring.h"

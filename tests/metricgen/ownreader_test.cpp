@@ -145,6 +145,8 @@ t1fontspec testspec()
         {"B", "10 600 hsbw 0 -20 rmoveto 1 callsubr 0 300 100 10 0 -300 rrcurveto closepath endchar",
          {66, 98}},
         {"space", "0 250 hsbw endchar", {32}},
+        // Drawn by FreeType's glyph loader alone.
+        {"C", "0 500 hsbw 0 0 rmoveto 10 20 30 40 rlineto endchar", {67}},
     };
     spec.subrs = {"return", "50 0 rlineto return"};
     return spec;
@@ -198,7 +200,7 @@ TEST_F(OwnReader, MadeFonts)
                  [](fontparts& f) {
                      // The glyph programs as they are, unencrypted.
                      replace(f.plain, "/lenIV 4", "/lenIV -1");
-                     for (const char* name : {"/.notdef ", "/A ", "/B ", "/space "}) {
+                     for (const char* name : {"/.notdef ", "/A ", "/B ", "/space ", "/C "}) {
                          size_t at = f.plain.find(name) + std::strlen(name);
                          size_t rd = f.plain.find(" RD ", at);
                          int n = std::stoi(f.plain.substr(at, rd - at));
@@ -242,7 +244,7 @@ TEST_F(OwnReader, MadeFonts)
          [&] { return pfb(parts([](fontparts& f) { replace(f.plain, "/Subrs 2", "/Subrs 3"); })); }},
         {"fewer glyphs than told", false,
          [&] {
-             return pfb(parts([](fontparts& f) { replace(f.plain, "/CharStrings 4", "/CharStrings 5"); }));
+             return pfb(parts([](fontparts& f) { replace(f.plain, "/CharStrings 5", "/CharStrings 6"); }));
          }},
         {"a glyph program's length past the end", false,
          [&] {
@@ -253,12 +255,12 @@ TEST_F(OwnReader, MadeFonts)
          }},
         {"more glyphs than told", false,
          [&] {
-             return pfb(parts([](fontparts& f) { replace(f.plain, "/CharStrings 4", "/CharStrings 3"); }));
+             return pfb(parts([](fontparts& f) { replace(f.plain, "/CharStrings 5", "/CharStrings 4"); }));
          }},
         {"the last glyph program running into the dictionary's end", false,
          [&] {
              return pfb(parts([](fontparts& f) {
-                 size_t at = f.plain.find("/space ") + 7, end = f.plain.find(' ', at);
+                 size_t at = f.plain.find("/C ") + 3, end = f.plain.find(' ', at);
                  int n = std::stoi(f.plain.substr(at, end - at));
                  f.plain.replace(at, end - at, std::to_string(n + 9));
              }));
