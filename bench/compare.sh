@@ -8,14 +8,15 @@
 # over all runs, and the spread of the rounds' own ratios shows the noise.
 # The ratio of CPU time (user + system, the median of the rounds' means),
 # which other load disturbs less than wall-clock time, follows.
+# PREPARE, when set, is a command run before every timed run (not timed).
 compare() {
     rounds=${ROUNDS:-5}
     per=$((($2 + rounds - 1) / rounds))
     work=$(mktemp -d)
     round=1
     while [ "$round" -le "$rounds" ]; do
-        hyperfine -N --warmup 3 --runs "$per" --export-json "$work/$round.json" "$4" "$6" \
-            >/dev/null 2>&1
+        hyperfine -N --warmup 3 --runs "$per" ${PREPARE:+--prepare "$PREPARE"} \
+            --export-json "$work/$round.json" "$4" "$6" >/dev/null 2>&1
         round=$((round + 1))
     done
     python3 - "$1" "$3" "$5" "$work"/*.json <<'PY'
