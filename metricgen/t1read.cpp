@@ -355,8 +355,8 @@ bool readprogram(reader& r, scanner& s, std::string_view& program)
     if (!count(next(s), length)) return decline(r, "a program length that is not a number");
     if (next(s).kind != TK_WORD) return decline(r, "a program without RD");
     // One blank after RD, then the bytes, and the text goes on after them.
+    if (length >= s.end - s.p - 1) return decline(r, "a program past the end");
     const char* start = s.p + 1;
-    if (start >= s.end || length >= s.end - start) return decline(r, "a program past the end");
     s.p = start + length;
     if (r.leniv < 0) {
         program = {start, size_t(length)};
