@@ -22,7 +22,9 @@ bool firstarg(int argc, char** argv, const char* text)
     return argc > 1 && argv[1] && std::strcmp(argv[1], text) == 0;
 }
 
-void showversion(const char* name)
+// The version text of a program of the suite: its name, the suite and its
+// version, copyright and licence.
+[[noreturn]] static void showversion(const char* name)
 {
     std::printf("%s (texaux) %s\n%s.\n%s", name, TEXAUX_VERSION, COPYRIGHT, LICENCE_LINES);
     std::exit(0);

@@ -18,10 +18,6 @@ extern const char LICENCE_LINES[];
 // Whether the first argument is exactly this text ("--help", "--version").
 bool firstarg(int argc, char** argv, const char* text);
 
-// The version text of a program of the suite: its name, the suite and its
-// version, copyright and licence.
-[[noreturn]] void showversion(const char* name);
-
 // Ends with status 0 when the first argument asks for the help text or the
 // version text, after writing it to standard output: `help` with every %s
 // the name `shown` (by default `program`), or the version text of `program`.

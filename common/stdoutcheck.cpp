@@ -64,14 +64,25 @@ void stdoutfailed(int err)
     _exit(stdoutstatus);
 }
 
+// The system's error of the last flush of standard output, or 0.
+static int flusherror()
+{
+    errno = 0;
+    return std::fflush(stdout) != 0 || std::ferror(stdout) ? (errno ? errno : EIO) : 0;
+}
+
+void flushstdout()
+{
+    if (int err = flusherror()) stdoutfailed(err);
+}
+
 extern "C" void checkstdout()
 {
     if (stdoutreported) return;
     // The run's own status stands: a reader gone at the very end changes
     // neither a success nor a failure.
     if (quietpipe) signal(SIGPIPE, SIG_IGN);
-    errno = 0;
-    int err = std::fflush(stdout) != 0 || std::ferror(stdout) ? (errno ? errno : EIO) : 0;
+    int err = flusherror();
     // A descriptor closed from the start is no fault while nothing was written.
     if (std::fclose(stdout) != 0 && err == 0 && errno != EBADF) err = errno;
     if (err == 0 || err == EPIPE) return;

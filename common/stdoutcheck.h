@@ -20,6 +20,10 @@ void watchstdout(const char* name, const char* what, int status);
 // number in `err`), as the end-of-run check would.
 [[noreturn]] void stdoutfailed(int err);
 
+// Flushes standard output now; a failure ends the run as the end-of-run
+// check would.
+void flushstdout();
+
 // Writes all n bytes to the descriptor, going on after interruptions and
 // partial writes; false with errno set when a write fails.
 bool writeall(int fd, const void* p, size_t n);

@@ -14,8 +14,7 @@ int main(int argc, char** argv)
         "Usage: %s -MODE FILE\n"
         "  MODE is one or more of rwx.  Exit successfully if FILE exists and is\n"
         "  readable (r), writable (w), or executable (x).\n\n"
-        "--help      display this help and exit\n"
-        "--version   output version information and exit\n\n",
+        HELP_OPTION_LINES "\n",
         "%s (%s)\n", KPSE_RELEASE, 2, NEED_TWO};
     checkargs(me, argc, argv);
 

@@ -3,6 +3,8 @@
 // "--version" as the whole first argument, then the operand count.
 #pragma once
 
+#include "progversion.h"
+
 struct utility {
     const char* name;      // the name used in texts: argument 0, or a fixed word
     const char* help;      // help text; every %s is the name

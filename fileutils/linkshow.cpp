@@ -2,9 +2,7 @@
 // linkshow: prints the path stored in a symbolic link; fails quietly for
 // anything that is not one.
 #include "conventions.h"
-#include "stdoutcheck.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -18,8 +16,7 @@ int main(int argc, char** argv)
         "Usage: %s FILE\n"
         "  If FILE exists and is a symlink, print the contents of the link and\n"
         "  exit successfully.  Otherwise print nothing and fail.\n\n"
-        "--help      display this help and exit\n"
-        "--version   output version information and exit\n\n",
+        HELP_OPTION_LINES "\n",
         "%s (%s)\n", KPSE_RELEASE, 1,
         "%s: Need exactly one argument.\nTry `%s --help' for more information.\n"};
     checkargs(me, argc, argv);
@@ -39,7 +36,6 @@ int main(int argc, char** argv)
         if (size_t(n) < size - 1) break;
     }
     target[n++] = '\n';
-    if (std::fwrite(target, 1, size_t(n), stdout) != size_t(n) || std::fflush(stdout) != 0)
-        stdoutfailed(errno);   // the message and status 1, as for every utility
+    std::fwrite(target, 1, size_t(n), stdout);   // checked at the end of the run
     return 0;
 }

@@ -12,8 +12,7 @@ int main(int argc, char** argv)
         "newer",
         "Usage: newer [OPTION]... FILE1 FILE2\n"
         "  Exit successfully if FILE1 exists and is at least as recent as FILE2.\n\n"
-        "--help      display this help and exit\n"
-        "--version   output version information and exit\n\n",
+        HELP_OPTION_LINES "\n",
         "%s%s 0.63\n", " (Corvex 7.5.4)", 2, NEED_TWO};
     checkargs(me, argc, argv);
 

@@ -77,8 +77,7 @@ int main(int argc, char** argv)
         "  Print octal permissions of FILE as modified by MODE on standard output.\n"
         "  MODE is a subset of the symbolic permissions accepted by chmod.\n"
         "  Use MODE = to obtain the unchanged permissions.\n\n"
-        "--help      display this help and exit\n"
-        "--version   output version information and exit\n\n",
+        HELP_OPTION_LINES "\n",
         "%s (%s)\n", KPSE_RELEASE, 2, NEED_TWO};
     checkargs(me, argc, argv);
 

@@ -9,6 +9,7 @@
 //       encrypted again), a digit changed there; each copy that differs is
 //       kept in the current folder
 #include "t1engine.h"
+#include "../tests/metricgen/type1font.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -42,16 +43,6 @@ std::string readall(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-uint16_t crypt(std::string& s, size_t from, size_t to, uint16_t r, bool decrypting)
-{
-    for (size_t i = from; i < to; ++i) {
-        unsigned char c = (unsigned char)s[i], p = c ^ (r >> 8);
-        s[i] = char(p);
-        r = uint16_t(((decrypting ? c : p) + r) * 52845 + 22719);
-    }
-    return r;
 }
 
 // Where the encrypted part lies: a PFB file's first binary segment, or a
@@ -99,12 +90,12 @@ std::string mutant(const std::string& font, std::mt19937& rng)
     default: {
         // In the decrypted text: any byte, or a digit made another digit,
         // which changes counts, lengths and codes.
-        crypt(f, from, to, 55665, true);
-        size_t at = pick(from + 4, to);
-        for (int tries = 0; tries < 200 && (f[at] < '0' || f[at] > '9'); ++tries)
-            at = pick(from + 4, to);
-        f[at] = f[at] >= '0' && f[at] <= '9' ? char('0' + rng() % 10) : char(rng());
-        crypt(f, from, to, 55665, false);
+        std::string plain = t1decrypt(f.substr(from, to - from), 55665).substr(4);
+        size_t at = pick(0, plain.size());
+        for (int tries = 0; tries < 200 && (plain[at] < '0' || plain[at] > '9'); ++tries)
+            at = pick(0, plain.size());
+        plain[at] = plain[at] >= '0' && plain[at] <= '9' ? char('0' + rng() % 10) : char(rng());
+        f.replace(from, to - from, t1encrypt(plain, 55665));
         break;
     }
     }

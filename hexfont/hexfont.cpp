@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <sys/stat.h>
 
 #include <kpathsea/kpathsea.h>
@@ -235,8 +234,7 @@ int main(int argc, char* argv[])
                 printf("End of file\n");
             // A trace that cannot be written fails the run before the font
             // is put in place; a full disk must not pass for a finished font.
-            if (fflush(stdout) != 0 || ferror(stdout))
-                stdoutfailed(errno);
+            flushstdout();
             if (!outcommit(pfaout))
                 die("Can't write %s\n", pfaname);
             return 0;

@@ -104,7 +104,6 @@ void writevf(int32_t code, FILE* fp)
 void vfclose(FILE* fp)
 {
     for (long i = 0; i < 4 - vflength % 4; ++i) putc(248, fp);
-    flushout(fp, vfname);
     if (!outcommit(tfmout, vfout)) writefail(vfname);
 }
 

@@ -25,7 +25,7 @@ constexpr int somefailed = 2;
 // A prompt must be out before the engine starts the step it announces.
 static void flushprompt()
 {
-    if (std::fflush(stdout) != 0) stdoutfailed(errno);
+    flushstdout();
 }
 
 static const char HELP[] =

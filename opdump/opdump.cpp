@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "stdoutcheck.h"
 
@@ -380,8 +379,8 @@ static void bop()
         p = line();
         if (i % 3 == 1) {
             *p++ = '\n';
-            p = putnum(p, pc, 6, '0');
-            p = put(p, ":         ");
+            p = prefix(p, pc);
+            p = put(p, "        ");
         }
         p = put(p, "  ");
         p = putnum(p, snum(4), 6, ' ');

@@ -10,24 +10,13 @@
 
 static_assert(NENCODINGS == 12, "enctables.cpp holds twelve encodings");
 
-static bool startswith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-static bool endswith(const std::string& s, const char* suffix)
-{
-    size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 static bool lowerletter(char c) { return c >= 'a' && c <= 'z'; }
 static bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // prefix, then at least `letters` more lower-case letters, then digits only.
 static bool lettersdigits(const std::string& s, const char* prefix, size_t letters)
 {
-    if (!startswith(s, prefix)) return false;
+    if (!s.starts_with(prefix)) return false;
     size_t i = std::strlen(prefix), start = i;
     while (i < s.size() && lowerletter(s[i])) ++i;
     if (i - start < letters || i == s.size()) return false;
@@ -50,23 +39,23 @@ fontkind fontencoding(const std::string& fullname)
     size_t slash = fullname.find_last_of('/');
     std::string name = fullname.substr(slash == std::string::npos ? 0 : slash + 1);
     name = name.substr(0, name.find('\0'));
-    fontkind k{OT1, std::strstr(fullname.c_str(), "sy") != nullptr, startswith(name, "up")};
-    if (startswith(name, "rm-")) {
-        k.enc = startswith(name, "rm-lmtt") ? OT1TT : OT1;
+    fontkind k{OT1, std::strstr(fullname.c_str(), "sy") != nullptr, name.starts_with("up")};
+    if (name.starts_with("rm-")) {
+        k.enc = name.starts_with("rm-lmtt") ? OT1TT : OT1;
         return k;
     }
     for (auto& p : prefixes)
-        if (startswith(name, p.prefix)) {
+        if (name.starts_with(p.prefix)) {
             k.enc = p.enc;
             return k;
         }
-    if (startswith(name, "cmtt")) k.enc = OT1TT;
-    else if (startswith(name, "ec") || lettersdigits(name, "sf", 2) || endswith(name, "8t")) k.enc = T1;
-    else if (lettersdigits(name, "tc", 1) || endswith(name, "8c")) k.enc = TS1;
-    else if (startswith(name, "cmmi") || startswith(name, "lmmi")) k.enc = OML;
-    else if (startswith(name, "cmsy") || startswith(name, "cmbsy") || startswith(name, "lmsy") || startswith(name, "lmbsy"))
+    if (name.starts_with("cmtt")) k.enc = OT1TT;
+    else if (name.starts_with("ec") || lettersdigits(name, "sf", 2) || name.ends_with("8t")) k.enc = T1;
+    else if (lettersdigits(name, "tc", 1) || name.ends_with("8c")) k.enc = TS1;
+    else if (name.starts_with("cmmi") || name.starts_with("lmmi")) k.enc = OML;
+    else if (name.starts_with("cmsy") || name.starts_with("cmbsy") || name.starts_with("lmsy") || name.starts_with("lmbsy"))
         k.enc = OMS;
-    else if (startswith(name, "cmex") || startswith(name, "lmex")) k.enc = OMX;
+    else if (name.starts_with("cmex") || name.starts_with("lmex")) k.enc = OMX;
     return k;
 }
 

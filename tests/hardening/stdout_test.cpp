@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> names(const std::string& folder)
-{
-    std::set<std::string> s;
-    for (const auto& e : fs::directory_iterator(folder)) s.insert(e.path().filename().string());
-    return s;
-}
-
 TEST(StandardOutput, FailuresAreToldAndReadersThatGoAreNot)
 {
     TempDir dir;
@@ -55,7 +48,7 @@ TEST(StandardOutput, FailuresAreToldAndReadersThatGoAreNot)
         {"accesstest", {"--help"}, "accesstest: standard output: No space left on device\n", 1},
         {"newer", {"--version"}, "newer: standard output: No space left on device\n", 1},
     };
-    std::set<std::string> before = names(dir.path);
+    std::set<std::string> before = filesunder(dir.path);
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
         if (!fileexists(binpath(p.name))) continue;   // not part of this build
@@ -68,7 +61,7 @@ TEST(StandardOutput, FailuresAreToldAndReadersThatGoAreNot)
             RunResult r = runbin(p.name, p.args, o);
             EXPECT_EQ(r.status, p.status);
             EXPECT_EQ(r.err, p.err);
-            EXPECT_EQ(names(dir.path), before);
+            EXPECT_EQ(filesunder(dir.path), before);
             o.outpath.clear();
         }
         o.readergone = true;
@@ -76,13 +69,13 @@ TEST(StandardOutput, FailuresAreToldAndReadersThatGoAreNot)
         EXPECT_TRUE(r.signaled);
         EXPECT_EQ(r.status, 128 + SIGPIPE);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(names(dir.path), before);
+        EXPECT_EQ(filesunder(dir.path), before);
 
         o.ignorepipe = true;
         r = runbin(p.name, p.args, o);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(names(dir.path), before);
+        EXPECT_EQ(filesunder(dir.path), before);
     }
 }
 

@@ -74,16 +74,6 @@ struct fontparts {
     std::string clear, plain, trailer;
 };
 
-std::string decrypted(const std::string& cipher, uint16_t r)
-{
-    std::string out;
-    for (unsigned char c : cipher) {
-        out += char(c ^ (r >> 8));
-        r = uint16_t((c + r) * 52845 + 22719);
-    }
-    return out;
-}
-
 fontparts split(const std::string& pfa)
 {
     size_t start = pfa.find("eexec\n") + 6;
@@ -94,7 +84,7 @@ fontparts split(const std::string& pfa)
         cipher += char(std::stoi(pfa.substr(i, 2), nullptr, 16));
         ++i;
     }
-    return {pfa.substr(0, start), decrypted(cipher, 55665).substr(4), pfa.substr(zeros + 1)};
+    return {pfa.substr(0, start), t1decrypt(cipher, 55665).substr(4), pfa.substr(zeros + 1)};
 }
 
 std::string cipherof(const fontparts& f) { return t1encrypt(f.plain, 55665); }
@@ -198,22 +188,14 @@ TEST_F(OwnReader, MadeFonts)
          [&] {
              return pfb(parts(
                  [](fontparts& f) {
-                     // The glyph programs as they are, unencrypted.
+                     // The glyph programs and subroutines as they are, unencrypted.
                      replace(f.plain, "/lenIV 4", "/lenIV -1");
-                     for (const char* name : {"/.notdef ", "/A ", "/B ", "/space ", "/C "}) {
-                         size_t at = f.plain.find(name) + std::strlen(name);
-                         size_t rd = f.plain.find(" RD ", at);
-                         int n = std::stoi(f.plain.substr(at, rd - at));
-                         std::string plain = decrypted(f.plain.substr(rd + 4, size_t(n)), 4330);
-                         f.plain.replace(at, rd + 4 + size_t(n) - at,
-                                         std::to_string(n - 4) + " RD " + plain.substr(4));
-                     }
-                     for (int i : {0, 1}) {
-                         std::string head = "dup " + std::to_string(i) + " ";
+                     for (std::string head : {"/.notdef ", "/A ", "/B ", "/space ", "/C ", "dup 0 ",
+                                              "dup 1 "}) {
                          size_t at = f.plain.find(head) + head.size();
                          size_t rd = f.plain.find(" RD ", at);
                          int n = std::stoi(f.plain.substr(at, rd - at));
-                         std::string plain = decrypted(f.plain.substr(rd + 4, size_t(n)), 4330);
+                         std::string plain = t1decrypt(f.plain.substr(rd + 4, size_t(n)), 4330);
                          f.plain.replace(at, rd + 4 + size_t(n) - at,
                                          std::to_string(n - 4) + " RD " + plain.substr(4));
                      }

@@ -87,6 +87,17 @@ inline std::string t1encrypt(const std::string& plain, uint16_t r)
     return out;
 }
 
+// Its undoing, the four leading bytes included.
+inline std::string t1decrypt(const std::string& cipher, uint16_t r)
+{
+    std::string out;
+    for (unsigned char c : cipher) {
+        out += char(c ^ (r >> 8));
+        r = uint16_t((c + r) * 52845 + 22719);
+    }
+    return out;
+}
+
 inline std::string t1font(const t1fontspec& spec)
 {
     std::string f = "%!PS-AdobeFont-1.0: " + spec.fontname + " 001.000\n";

@@ -28,6 +28,12 @@ extern char** environ;
 
 std::string binpath(const std::string& name) { return std::string(TEST_BIN_DIR) + "/" + name; }
 
+// Becomes the user and group 65534 with no other groups; false when that fails.
+static bool dropprivileges()
+{
+    return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
 static std::vector<std::string> childenv(const std::vector<std::string>& changes)
 {
     std::vector<std::string> env;
@@ -111,7 +117,7 @@ RunResult run(const std::string& program, const RunOptions& opts)
         signal(SIGPIPE, opts.ignorepipe ? SIG_IGN : SIG_DFL);
         if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
         if (opts.unprivileged && getuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+            if (!dropprivileges()) _exit(126);
         }
         execve(program.c_str(), cargv.data(), cenv.data());
         _exit(127);
@@ -210,7 +216,7 @@ bool unprivilegedpossible()
 {
     if (getuid() != 0) return true;
     pid_t pid = fork();
-    if (pid == 0) _exit(setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+    if (pid == 0) _exit(dropprivileges() ? 0 : 1);
     int ws = 0;
     return pid > 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
 }

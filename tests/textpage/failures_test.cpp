@@ -20,12 +20,6 @@ namespace {
 
 const std::string old = "the user's notes\n";
 
-RunResult textpage(const std::vector<std::string>& args, RunOptions o = {})
-{
-    o.argv0 = "textpage";
-    return runbin("textpage", args, o);
-}
-
 // A document of many pages, so that writing it takes a while.
 std::string bigdocument(int pages)
 {
@@ -75,7 +69,7 @@ TEST(TextpageFailures, ExistingOutputStaysWhole)
         std::set<std::string> before = filesunder(dir.path);
         RunOptions o;
         o.unprivileged = c.unprivileged;
-        RunResult r = textpage({"-q", "-o", out, c.input}, o);
+        RunResult r = runtextpage({"-q", "-o", out, c.input}, o);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(readfile(out), old);
@@ -84,7 +78,7 @@ TEST(TextpageFailures, ExistingOutputStaysWhole)
     }
     // The link's file is never written; a good run replaces the link.
     EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
-    EXPECT_EQ(textpage({"-o", dir.file("link.txt"), good}).status, 0);
+    EXPECT_EQ(runtextpage({"-o", dir.file("link.txt"), good}).status, 0);
     EXPECT_FALSE(fs::is_symlink(dir.file("link.txt")));
     EXPECT_EQ(readfile(dir.file("link.txt")), "p1\n\fp2\n");
     EXPECT_EQ(readfile(dir.file("author.txt")), old);
@@ -98,17 +92,17 @@ TEST(TextpageFailures, DevicesAsOutput)
     const std::string cannot = "textpage: Cannot write output\n";
 
     // A device takes the text directly and stays a device.
-    RunResult r = textpage({"-o", "/dev/null", good});
+    RunResult r = runtextpage({"-o", "/dev/null", good});
     EXPECT_EQ(r.status, 0);
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
     if (!fileexists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-    r = textpage({"-o", "/dev/full", good});
+    r = runtextpage({"-o", "/dev/full", good});
     EXPECT_EQ(r.status, 23);
     EXPECT_EQ(r.err, cannot);
-    r = textpage({good}, {.outpath = "/dev/full"});
+    r = runtextpage({good}, {.outpath = "/dev/full"});
     EXPECT_EQ(r.status, 23);
     EXPECT_EQ(r.err, cannot);
     // Standard output that is closed from the start.
@@ -164,7 +158,7 @@ TEST(TextpagePager, QuitEarlyOrNotStartable)
 
     // The user quits the pager after a screenful: no error.
     tty.env = {"PAGER=head -c 100 > '" + got + "'"};
-    RunResult r = textpage({big}, tty);
+    RunResult r = runtextpage({big}, tty);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readfile(got).size(), 100u);
@@ -174,7 +168,7 @@ TEST(TextpagePager, QuitEarlyOrNotStartable)
     std::string small = dir.file("small.dvi");
     writefile(small, numberedpages({1}));
     for (const std::string& doc : {big, small}) {
-        r = textpage({doc}, tty);
+        r = runtextpage({doc}, tty);
         EXPECT_EQ(r.status, 20);
         EXPECT_NE(r.err.find("textpage: Cannot create pipe to pager\n"), std::string::npos) << r.err;
     }

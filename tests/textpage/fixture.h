@@ -48,6 +48,16 @@ inline std::string numberedpages(const std::vector<int32_t>& numbers)
     return enddvi(d);
 }
 
+// Runs textpage with `args`, under its own name and without the TEXTPAGE
+// options of the test's own environment (the options' own changes to the
+// environment still apply).
+inline RunResult runtextpage(const std::vector<std::string>& args, RunOptions opts = {})
+{
+    opts.argv0 = "textpage";
+    opts.env.insert(opts.env.begin(), "TEXTPAGE");
+    return runbin("textpage", args, opts);
+}
+
 // Runs textpage on `dvi` (written to a file "doc.dvi") with -q and `args`.
 inline RunResult render(const std::string& dvi, std::vector<std::string> args = {},
                         RunOptions opts = {})
@@ -56,6 +66,5 @@ inline RunResult render(const std::string& dvi, std::vector<std::string> args = 
     writefile(dir.file("doc.dvi"), dvi);
     args.insert(args.begin(), "-q");
     args.push_back(dir.file("doc.dvi"));
-    opts.argv0 = "textpage";
-    return runbin("textpage", args, opts);
+    return runtextpage(args, opts);
 }

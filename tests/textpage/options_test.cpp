@@ -26,10 +26,8 @@ const std::string usagetext =
 RunResult textpage(const std::vector<std::string>& args, std::vector<std::string> env = {},
                    RunOptions opts = {})
 {
-    opts.argv0 = "textpage";
-    env.insert(env.begin(), "TEXTPAGE");   // none from the test's own environment
     opts.env.insert(opts.env.begin(), env.begin(), env.end());
-    return runbin("textpage", args, opts);
+    return runtextpage(args, opts);
 }
 
 TEST(TextpageOptions, UsageErrors)

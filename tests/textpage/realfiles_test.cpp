@@ -10,11 +10,6 @@
 
 namespace {
 
-RunResult textpage(const std::vector<std::string>& args)
-{
-    return runbin("textpage", args, {.argv0 = "textpage", .env = {"TEXTPAGE"}});
-}
-
 TEST(TextpageRealFiles, Corpus)
 {
     if (corpusdir().empty()) GTEST_SKIP() << "no corpus beside the project (../shared/corpus)";
@@ -42,7 +37,7 @@ TEST(TextpageRealFiles, Corpus)
         {"xdvir-test-xetex.xdv", 6, {"Id-byte is not correct: 7\n "}},
     };
     for (auto& c : cases) {
-        RunResult r = textpage({"-q", corpusdir() + "/dvi/" + c.file});
+        RunResult r = runtextpage({"-q", corpusdir() + "/dvi/" + c.file});
         EXPECT_EQ(r.status, c.status) << c.file << ": " << r.err;
         const std::string& shown = c.status ? r.err : r.out;
         for (const std::string& w : c.words) EXPECT_NE(shown.find(w), std::string::npos) << c.file << ": " << w;
@@ -59,12 +54,12 @@ TEST(TextpageRealFiles, CorpusPageSelection)
     std::string dir = corpusdir() + "/dvi/";
     // texinfo-hello numbers its pages 1, 2, -1, 1, 2: the contents page is
     // the third in the file.
-    RunResult r = textpage({"-q", "-P3", dir + "texinfo-hello.dvi"});
+    RunResult r = runtextpage({"-q", "-P3", dir + "texinfo-hello.dvi"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Table of Contents"), std::string::npos);
     EXPECT_EQ(r.out.find('\f'), std::string::npos);
     // lshort numbers 1-14 and then 1-121; a page list follows the first run.
-    r = textpage({"-q", "-p1:3", dir + "dvisvgm-lshort.dvi"});
+    r = runtextpage({"-q", "-p1:3", dir + "dvisvgm-lshort.dvi"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\f'), 2);
     EXPECT_NE(r.out.find("Introduction"), std::string::npos);
@@ -104,7 +99,7 @@ TEST(TextpageRealFiles, TextLayoutDocumentsUnchanged)
         {"xdvir-test-uptex.dvi", "-u", 0xb06afbefb7236e7dull},
     };
     for (auto& c : cases) {
-        RunResult r = textpage({"-q", c.option, corpusdir() + "/dvi/" + c.file});
+        RunResult r = runtextpage({"-q", c.option, corpusdir() + "/dvi/" + c.file});
         EXPECT_EQ(r.status, 0) << c.file;
         EXPECT_EQ(fingerprint(r.out), c.fingerprint) << c.file << " " << c.option;
     }
@@ -134,7 +129,7 @@ TEST(TextpageRealFiles, T1AndJapaneseDocuments)
         {"dvisvgm-sample_v3.dvi", "-U", {"vertical"}},
     };
     for (auto& c : cases) {
-        RunResult r = textpage({"-q", c.option, corpusdir() + "/dvi/" + c.file});
+        RunResult r = runtextpage({"-q", c.option, corpusdir() + "/dvi/" + c.file});
         EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.file;
         for (const std::string& w : c.words) EXPECT_NE(r.out.find(w), std::string::npos) << c.file << ": " << w;
@@ -159,7 +154,7 @@ TEST(TextpageRealFiles, GroffManualPages)
         std::string cmd = "zcat -f '" + man + "' | groff -man -Tdvi > '" + dvi + "' 2>/dev/null";
         if (std::system(cmd.c_str()) != 0) continue;
         ++made;
-        RunResult r = textpage({"-q", dvi});
+        RunResult r = runtextpage({"-q", dvi});
         EXPECT_EQ(r.status, 0) << page << ": " << r.err;
         EXPECT_EQ(r.err, "") << page;
         std::string upper = page;
