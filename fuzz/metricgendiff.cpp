@@ -6,8 +6,9 @@
 //   fuzz_metricgendiff -m COUNT FONT...     COUNT damaged copies of each:
 //       cut short, a byte changed in the clear text, in the encrypted part
 //       as it stands, or in the encrypted part once decrypted (then
-//       encrypted again), a digit changed there; each copy that differs is
-//       kept in the current folder
+//       encrypted again), a digit changed there, or the private part
+//       moved into the clear text; each copy that differs is kept in the
+//       current folder
 #include "t1engine.h"
 #include "../tests/metricgen/type1font.h"
 
@@ -67,6 +68,28 @@ bool encrypted(const std::string& f, size_t& from, size_t& to)
     return std::strchr("0123456789abcdefABCDEF", f[from]) == nullptr;
 }
 
+// The private part, decrypted, moved into the clear text before eexec,
+// its programs still encrypted as they were; what is left encrypted only
+// closes the file. FreeType reads such a font from either place.
+std::string privateinclear(const std::string& f, size_t from, size_t to)
+{
+    bool pfb = (unsigned char)f[0] == 128;
+    size_t start = pfb ? 6 : 0, end = pfb ? from - 6 : from;
+    std::string clear = f.substr(start, end - start);
+    size_t at = clear.rfind("currentfile eexec");
+    if (at == std::string::npos) return f;
+    std::string plain = t1decrypt(f.substr(from, to - from), 55665).substr(4);
+    clear.insert(at, plain.substr(0, plain.find("mark currentfile closefile")));
+    std::string cipher = t1encrypt("mark currentfile closefile\n", 55665);
+    if (!pfb) return clear + cipher + f.substr(to);
+    auto segment = [](int type, const std::string& data) {
+        std::string head = {char(128), char(type)};
+        for (int i = 0; i < 4; ++i) head += char((data.size() >> (8 * i)) & 0xff);
+        return head + data;
+    };
+    return segment(1, clear) + segment(2, cipher) + f.substr(to);
+}
+
 std::string mutant(const std::string& font, std::mt19937& rng)
 {
     std::string f = font;
@@ -75,7 +98,7 @@ std::string mutant(const std::string& font, std::mt19937& rng)
     };
     size_t from = 0, to = 0;
     bool hasprivate = encrypted(f, from, to) && to > from + 4;
-    switch (std::uniform_int_distribution<int>(0, hasprivate ? 4 : 1)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, hasprivate ? 5 : 1)(rng)) {
     case 0:
         f.resize(pick(0, f.size()));
         break;
@@ -86,6 +109,9 @@ std::string mutant(const std::string& font, std::mt19937& rng)
     }
     case 2:
         f[pick(from, to)] = char(rng());
+        break;
+    case 3:
+        f = privateinclear(f, from, to);
         break;
     default: {
         // In the decrypted text: any byte, or a digit made another digit,

@@ -6,6 +6,7 @@
 #include "ocpwriter.h"
 #include "pfbwriter.h"
 #include "run.h"
+#include "../tests/metricgen/type1font.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +59,19 @@ static void pfbseeds()
     put("pfb", "small.pfb", p.str());
 }
 
+// A made font, and the same with its private dictionary and programs in
+// the clear text.
+static void fontseeds()
+{
+    t1fontspec spec;
+    spec.subrs = {"return", "0 100 rlineto return"};
+    spec.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 1 callsubr closepath endchar", {65}},
+                   {"B", "0 500 hsbw 0 0 rmoveto 10 20 30 40 rlineto endchar", {66}}};
+    put("font", "made.pfb", t1pfb(spec));
+    spec.clearprivate = true;
+    put("font", "clear-private.pfb", t1pfb(spec));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -69,5 +83,6 @@ int main(int argc, char** argv)
     jfmseeds();
     ocpseeds();
     pfbseeds();
+    fontseeds();
     return 0;
 }

@@ -258,6 +258,7 @@ bool isprivate(keyid id)
 
 struct reader {
     t1font& font;
+    bool inclear = true;         // reading the clear text, which stays as it was read
     bool inprivate = false;      // /Private seen: the private dictionary's keywords count
     long leniv = 4;              // random bytes before each glyph program
     unsigned seen = 0;           // keywords taken, one bit each
@@ -363,8 +364,11 @@ bool readprogram(reader& r, scanner& s, std::string_view& program)
         return true;
     }
     if (length <= r.leniv) return decline(r, "a program shorter than lenIV");
-    // The bytes are the reader's own copy of the private part.
-    auto bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(start));
+    // Decrypted where it stands, in the reader's own copy of the private
+    // part: a file declined must reach FreeType as it was read.
+    if (r.inclear) return decline(r, "a program in the clear text");
+    std::string& priv = r.font.bytes;
+    auto bytes = reinterpret_cast<unsigned char*>(priv.data() + (start - priv.data()));
     decrypt(bytes, bytes, size_t(length), charstringkey);
     program = {start + r.leniv, size_t(length - r.leniv)};
     return true;
@@ -513,6 +517,7 @@ bool readkeyword(reader& r, scanner& s, std::string_view name)
     case K_ENCODING:
         return readencoding(r, s);
     case K_PRIVATE:
+        if (r.inclear) return decline(r, "a private dictionary in the clear text");
         r.inprivate = true;
         return true;
     case K_FONTTYPE:
@@ -702,7 +707,7 @@ const char* t1read(std::string_view file, t1font& font)
     // A PFA file's encrypted part starts after the first "eexec", which
     // must be where the clear text ends.
     if (!pfb && stop != clear.data() + clear.size() - 5) return "eexec not where the text ends";
-    if (r.inprivate) return "a private dictionary in the clear text";
+    r.inclear = false;
     if (!readdict(r, {priv.data(), priv.data() + priv.size()}, stop)) return r.why;
     const unsigned needed = 1u << K_FONTNAME | 1u << K_FONTBBOX | 1u << K_FONTMATRIX |
                             1u << K_ENCODING | 1u << K_PRIVATE | 1u << K_FONTTYPE |

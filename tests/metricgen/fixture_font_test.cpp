@@ -221,6 +221,22 @@ TEST(FixtureFont, DamagedGlyphProgram)
     EXPECT_FALSE(m.written);
 }
 
+// The private dictionary with its programs in the clear text, before
+// eexec: FreeType reads such a font, and the AFM file is written.
+TEST(FixtureFont, ProgramsInTheClearText)
+{
+    t1fontspec spec;
+    spec.clearprivate = true;
+    spec.subrs = {"0 100 rlineto return"};
+    spec.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 callsubr closepath endchar", {65}}};
+    TempDir dir;
+    writefile(dir.file("clear.pfb"), t1pfb(spec));
+    RunResult r = runbin("metricgen", {"clear.pfb"}, {.cwd = dir.path});
+    EXPECT_EQ(r.status, 0) << r.out;
+    afmfile afm = readafm(readfile(dir.file("clear.afm")));
+    EXPECT_EQ(afm.chars["A"].box, (std::vector<long>{0, 0, 100, 100}));
+}
+
 // An accented glyph made of two others (seac): the accent moves by
 // (500 - 100, -100), its displacement less its side bearing.
 TEST(FixtureFont, AccentedGlyph)

@@ -202,6 +202,12 @@ TEST_F(OwnReader, MadeFonts)
                  }));
          }},
         // Declined.
+        {"the private dictionary in the clear text", false,
+         [&] {
+             t1fontspec spec = testspec();
+             spec.clearprivate = true;
+             return t1pfb(spec);
+         }},
         {"ExpertEncoding", false, [&] { return pfb(parts({}, named("ExpertEncoding"))); }},
         {"ISOLatin1Encoding", false, [&] { return pfb(parts({}, named("ISOLatin1Encoding"))); }},
         {"a multiple-master key", false,

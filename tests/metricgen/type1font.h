@@ -24,6 +24,9 @@ struct t1fontspec {
     std::string namedencoding;   // e.g. "ISOLatin1Encoding", in place of either
     std::vector<t1glyph> glyphs;   // .notdef is added first
     std::vector<std::string> subrs = {"return"};   // subroutines 0, 1, ...
+    // The private dictionary, its programs still encrypted, in the clear
+    // text before eexec; the encrypted part then only closes the file.
+    bool clearprivate = false;
 };
 
 // A token "#n" is the single byte n as it stands, for programs that break
@@ -98,7 +101,13 @@ inline std::string t1decrypt(const std::string& cipher, uint16_t r)
     return out;
 }
 
-inline std::string t1font(const t1fontspec& spec)
+// A font's clear text up to "eexec" and its line end, and its encrypted
+// part.
+struct t1fontbody {
+    std::string clear, cipher;
+};
+
+inline t1fontbody t1body(const t1fontspec& spec)
 {
     std::string f = "%!PS-AdobeFont-1.0: " + spec.fontname + " 001.000\n";
     f += "12 dict begin\n/FontInfo 9 dict dup begin\n/version (001.000) readonly def\n"
@@ -119,7 +128,7 @@ inline std::string t1font(const t1fontspec& spec)
             for (int c : g.codes) f += "dup " + std::to_string(c) + " /" + g.name + " put\n";
         f += "readonly def\n";
     }
-    f += "/FontBBox {0 -100 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
+    f += "/FontBBox {0 -100 1000 900} readonly def\n";
 
     std::vector<t1glyph> glyphs = {{".notdef", "0 500 hsbw endchar", {}}};
     glyphs.insert(glyphs.end(), spec.glyphs.begin(), spec.glyphs.end());
@@ -139,18 +148,47 @@ inline std::string t1font(const t1fontspec& spec)
         std::string cs = t1encrypt(t1charstring(g.program), 4330);
         priv += "/" + g.name + " " + std::to_string(cs.size()) + " RD " + cs + " ND\n";
     }
-    priv += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
-            "mark currentfile closefile\n";
+    priv += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n";
+    if (spec.clearprivate) {
+        f += priv;
+        priv.clear();
+    }
+    f += "currentdict end\ncurrentfile eexec\n";
+    priv += "mark currentfile closefile\n";
+    return {f, t1encrypt(priv, 55665)};
+}
 
+inline const std::string t1trailer = [] {
+    std::string zeros;
+    for (int i = 0; i < 8; ++i) zeros += std::string(64, '0') + "\n";
+    return zeros + "cleartomark\n";
+}();
+
+// The font as a PFA file, its encrypted part in hexadecimal.
+inline std::string t1font(const t1fontspec& spec)
+{
+    t1fontbody body = t1body(spec);
+    std::string f = body.clear;
+    const std::string& enc = body.cipher;
     static const char hex[] = "0123456789abcdef";
-    std::string enc = t1encrypt(priv, 55665);
     for (size_t i = 0; i < enc.size(); ++i) {
         f += hex[(unsigned char)enc[i] >> 4];
         f += hex[enc[i] & 15];
         if (i % 32 == 31) f += '\n';
     }
-    f += "\n";
-    for (int i = 0; i < 8; ++i) f += std::string(64, '0') + "\n";
-    f += "cleartomark\n";
-    return f;
+    return f + "\n" + t1trailer;
+}
+
+// The font as a PFB file: clear text, encrypted part and trailer in
+// segments of their own.
+inline std::string t1pfb(const t1fontspec& spec)
+{
+    t1fontbody body = t1body(spec);
+    auto segment = [](int type, const std::string& data) {
+        std::string head = {char(128), char(type)};
+        for (int i = 0; i < 4; ++i) head += char((data.size() >> (8 * i)) & 0xff);
+        return head + data;
+    };
+    return segment(1, body.clear) + segment(2, body.cipher) + segment(1, t1trailer) +
+           std::string{char(128), char(3)};
 }
