@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,14 @@ static void usage()
 // The run's status when every font is done: some AFM file was not written.
 constexpr int somefailed = 2;
 
+// Ends the engine. A log that was asked for and not written fails the run.
+static int closeengine(int status)
+{
+    if (t1closelib() == 0) return status;
+    std::fprintf(stderr, "metricgen: t1lib.log: %s\n", std::strerror(errno));
+    return status < 0 ? status : 1;
+}
+
 // A prompt must be out before the engine starts the step it announces.
 static void flushprompt()
 {
@@ -34,8 +44,10 @@ static const char HELP[] =
     "  -l  write the log file t1lib.log\n\n"
     HELP_OPTION_LINES "\n";
 
+// Running out of memory on a font is that font's failure, which the engine
+// reports; elsewhere (a huge response file) it ends the run with a message.
 int main(int argc, char** argv)
-{
+try {
     watchstdout("metricgen", ": standard output", 1);
     // Asked before the arguments are expanded: a response file or a
     // wildcard does not make "--help".
@@ -73,8 +85,7 @@ int main(int argc, char** argv)
     }
     if (t1fontcount() <= 0) {
         std::fputs("metricgen: Nothing to do\n", stderr);
-        t1closelib();
-        return -1;
+        return closeengine(-1);
     }
     t1setflags(7);
 
@@ -105,6 +116,8 @@ int main(int argc, char** argv)
             std::printf("finished\n");
         }
     }
-    t1closelib();
-    return status;
+    return closeengine(status);
+} catch (const std::bad_alloc&) {
+    std::fputs("metricgen: out of memory\n", stderr);
+    return 1;
 }

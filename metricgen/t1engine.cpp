@@ -22,6 +22,7 @@
 #include <malloc.h>
 #endif
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ static bool loaded(const fontrec& f) { return f.own || f.face; }
 struct fontbase {
     FT_Library ftlib = nullptr;       // without the glyph name module: see t1initlib
     FT_Library fullib = nullptr;      // with it, opened for the first font that needs it
-    FILE* logfile = nullptr;          // null without T1_LOGFILE
+    outfile log;                      // "t1lib.log", put in place when the engine ends
+    FILE* logfile = nullptr;          // its stream; null without T1_LOGFILE
     int flagword = 0;                 // set by t1setflags; no bit changes what the engine does
     std::vector<fontrec> fonts;       // indexed by font number
 };
@@ -69,6 +71,7 @@ static void logline(int level, const char* format, ...)
 
 static const char* fterrortext(FT_Error err)
 {
+    if (err == FT_Err_Out_Of_Memory) return "out of memory";
     const char* s = FT_Error_String(err);
     return s ? s : "FreeType error";
 }
@@ -103,7 +106,7 @@ fontbase* t1initlib(int flags)
     FT_Remove_Module(b->ftlib, FT_Get_Module(b->ftlib, "psnames"));
     // A log that was asked for and cannot be written is a failed start,
     // not a silent run without it.
-    if ((flags & T1_LOGFILE) && !(b->logfile = std::fopen("t1lib.log", "w"))) {
+    if ((flags & T1_LOGFILE) && !(b->logfile = outopen(b->log, "t1lib.log"))) {
         FT_Done_FreeType(b->ftlib);
         delete b;
         return nullptr;
@@ -173,6 +176,14 @@ static bool istype1(const filebytes& head)
     return startswith(head, at, "%!PS-AdobeFont") || startswith(head, at, "%!FontType");
 }
 
+// Why a font file is refused: T1_NOFILE, T1_NOREAD or T1_NOTTYPE1.
+static const char* refusal(int code)
+{
+    static const char* const why[] = {"no such file", "not a readable regular file",
+                                      "not a Type 1 font"};
+    return why[-code - 1];
+}
+
 int t1addfont(const char* filename)
 {
     if (!base) return T1_NOREAD;
@@ -189,10 +200,8 @@ int t1addfont(const char* filename)
             result = int(base->fonts.size()) - 1;
         }
     }
-    static const char* const why[] = {"", "no such file", "not a readable regular file",
-                                      "not a Type 1 font"};
     if (result < 0)
-        logline(T1_LOGERROR, "t1addfont \"%s\": %d (%s)", filename, result, why[-result]);
+        logline(T1_LOGERROR, "t1addfont \"%s\": %d (%s)", filename, result, refusal(result));
     else
         logline(T1_LOGDEBUG, "t1addfont \"%s\": font %d", filename, result);
     return result;
@@ -230,7 +239,7 @@ const char* t1filename(int id)
 // Reads the font's file and parses it, with the engine's reader unless
 // `freetype` or the reader declines, else with FreeType: 0, a negative
 // code of the file test, or FreeType's error code.
-static int readfont(fontrec& f, bool freetype)
+static int parsefont(fontrec& f, bool freetype)
 {
     int fd = openfont(f.filename);
     if (fd < 0) return fd;
@@ -262,6 +271,19 @@ static int readfont(fontrec& f, bool freetype)
     return 0;
 }
 
+// parsefont, where running out of memory is this font's failure alone.
+static int readfont(fontrec& f, bool freetype)
+{
+    try {
+        return parsefont(f, freetype);
+    } catch (const std::bad_alloc&) {
+        // Nothing is allocated after FreeType's face: there is none yet.
+        f.own.reset();
+        f.data = {};
+        return FT_Err_Out_Of_Memory;
+    }
+}
+
 int t1loadfont(int id)
 {
     fontrec* f = font(id);
@@ -276,8 +298,11 @@ int t1loadfont(int id)
     else if (result > 0)
         logline(T1_LOGERROR, "t1loadfont font %d \"%s\": %d (%s)", id, f->filename.c_str(), result,
                 fterrortext(result));
+    else if (f)
+        logline(T1_LOGERROR, "t1loadfont font %d \"%s\": %d (%s)", id, f->filename.c_str(), result,
+                refusal(result));
     else
-        logline(T1_LOGERROR, "t1loadfont font %d: %d", id, result);
+        logline(T1_LOGERROR, "t1loadfont font %d: %d (no such font)", id, result);
     return result;
 }
 
@@ -375,16 +400,21 @@ int t1writeafm(int id)
         logline(T1_LOGERROR, "t1writeafm font %d: %d (font not loaded)", id, T1_NOTLOADED);
         return T1_NOTLOADED;
     }
-    std::string name = afmname(f->filename), text;
-    int err = 0;
-    int result = samefile(name, f->filename) ? T1_SAMEFILE : makeafm(*f, text);
-    if (result == 0) result = writefile(name, text, err);
+    std::string name, text;
+    int err = 0, result;
+    try {
+        name = afmname(f->filename);
+        result = samefile(name, f->filename) ? T1_SAMEFILE : makeafm(*f, text);
+        if (result == 0) result = writefile(name, text, err);
+    } catch (const std::bad_alloc&) {
+        result = T1_NOMEMORY;
+    }
     static const char* const why[] = {"written", "font not loaded", "damaged glyph program",
                                       "would replace the font file", "cannot be created",
-                                      "cannot be written"};
+                                      "cannot be written", "out of memory"};
     logline(result ? T1_LOGERROR : T1_LOGDEBUG, "t1writeafm font %d \"%s\": %d (%s %s%s%s)", id,
             f->filename.c_str(), result, name.c_str(), why[result],
-            result >= T1_NOCREATE ? ": " : "", result >= T1_NOCREATE ? std::strerror(err) : "");
+            err ? ": " : "", err ? std::strerror(err) : "");
     return result;
 }
 
@@ -413,10 +443,13 @@ int t1closelib()
     for (fontrec& f : base->fonts) unload(f);
     FT_Done_FreeType(base->ftlib);
     if (base->fullib) FT_Done_FreeType(base->fullib);
-    if (base->logfile) std::fclose(base->logfile);
+    int result = 0;
+    if (base->logfile && !outcommit(base->log)) result = T1_NOWRITE;
+    int err = errno;
     delete base;
     base = nullptr;
-    return 0;
+    errno = err;
+    return result;
 }
 
 t1outcome t1afmtext(const char* filename, bool freetype)
@@ -426,7 +459,13 @@ t1outcome t1afmtext(const char* filename, bool freetype)
     fontrec f{filename, {}, nullptr, nullptr};
     out.load = readfont(f, freetype);
     out.ownread = f.own != nullptr;
-    if (out.load == 0) out.afm = makeafm(f, out.text);
+    if (out.load == 0) {
+        try {
+            out.afm = makeafm(f, out.text);
+        } catch (const std::bad_alloc&) {
+            out.afm = T1_NOMEMORY;
+        }
+    }
     unload(f);
     return out;
 }

@@ -28,6 +28,7 @@ constexpr int T1_BADGLYPH = 2;    // a glyph program of the font cannot be read
 constexpr int T1_SAMEFILE = 3;    // the AFM file would replace the font file itself
 constexpr int T1_NOCREATE = 4;    // the AFM file cannot be created
 constexpr int T1_NOWRITE = 5;     // the AFM file cannot be written completely
+constexpr int T1_NOMEMORY = 6;    // the font's metrics do not fit in the memory there is
 
 struct fontbase;
 
@@ -46,13 +47,16 @@ int t1setflags(int flags);
 const char* t1filename(int id);
 // Reads and parses the font; 0 when it is loaded (or already was), -1 for
 // an unknown number, a t1addfont code when the file has changed since, or
-// FreeType's error code.
+// FreeType's error code (its out-of-memory code also when the engine's
+// own reader runs out of memory).
 int t1loadfont(int id);
 // Writes the AFM file of a loaded font beside the font file; 0 when written.
 int t1writeafm(int id);
 // Frees a loaded font; it stays registered under its number. 0 when done.
 int t1removefont(int id);
-// Frees every font and ends the engine; 0.
+// Frees every font and ends the engine; 0, or T1_NOWRITE with errno set
+// when the log file could not be written whole (a log file there before
+// then stays as it was).
 int t1closelib();
 
 // What t1loadfont and t1writeafm make of a font file, without registering
@@ -60,7 +64,7 @@ int t1closelib();
 // with FreeType. Needs t1initlib.
 struct t1outcome {
     int load = -1;          // as t1loadfont returns it
-    int afm = -1;           // once loaded: 0 or T1_BADGLYPH
+    int afm = -1;           // once loaded: 0, T1_BADGLYPH or T1_NOMEMORY
     std::string text;       // the AFM text when afm is 0
     bool ownread = false;   // the engine's reader read it; FreeType did not
 };

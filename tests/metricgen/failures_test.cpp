@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a failed run does to metricgen's AFM files: one that was there stays
 // byte for byte, no temporary file is left, the run goes on with the next
-// font, and the status is 2. Also the permission bits of a written AFM.
+// font, and the status is 2. Also the permission bits of a written AFM,
+// the log file, and running out of memory.
 #include "run.h"
 #include "type1font.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -147,6 +149,78 @@ TEST(MetricgenFailures, PermissionBits)
     ASSERT_EQ(stat(dir.file("y.afm").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_NE(readfile(dir.file("y.afm")), old);
+}
+
+// The log goes out as an AFM file does: a link named t1lib.log is replaced,
+// and a log that cannot be written fails the run.
+TEST(MetricgenFailures, LogFile)
+{
+    const std::string full = "metricgen: t1lib.log: No space left on device\n";
+    struct Case {
+        const char* what;
+        std::string link;   // t1lib.log a link to this; "" none
+        std::vector<std::string> args;
+        int status;
+        std::string out, err, logline;
+    } cases[] = {
+        {"a link to another file", "author.log", {"-l", "z.pfa"}, 0, okrun("z.pfa", 0), "",
+         "(D) t1closelib: 0"},
+        {"a link to a full device", "/dev/full", {"-l", "z.pfa"}, 1, okrun("z.pfa", 0), full},
+        {"a full device, nothing to do", "/dev/full", {"-l", "none.pfa"}, 255, "",
+         "metricgen: Could not load font file none.pfa (-1)\nmetricgen: Nothing to do\n" + full},
+        // x.afm is a font when it is registered, and x.pfa's AFM file when
+        // its turn comes.
+        {"a font file that is no longer one", "", {"-l", "x.pfa", "x.afm"}, 2,
+         okrun("x.pfa", 0) + "Loading x.afm ... failed\n", "",
+         "(E) t1loadfont font 1 \"x.afm\": -3 (not a Type 1 font)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.link.starts_with("/dev/") && !fileexists(c.link)) {
+            std::printf("no %s on this system: skipped\n", c.link.c_str());
+            continue;
+        }
+        TempDir dir;
+        writefile(dir.file("x.pfa"), goodfont());
+        writefile(dir.file("x.afm"), goodfont());
+        writefile(dir.file("z.pfa"), goodfont());
+        writefile(dir.file("author.log"), old);
+        if (!c.link.empty()) fs::create_symlink(c.link, dir.file("t1lib.log"));
+        RunResult r = runbin("metricgen", c.args, {.cwd = dir.path});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readfile(dir.file("author.log")), old);
+        EXPECT_EQ(fs::is_symlink(dir.file("t1lib.log")), c.link.starts_with("/dev/"));
+        if (!c.logline.empty()) {
+            std::string log = readfile(dir.file("t1lib.log"));
+            EXPECT_NE(log.find(c.logline), std::string::npos) << log;
+        }
+        // No temporary file is left beside the log or the AFM files.
+        for (const std::string& name : filesunder(dir.path)) EXPECT_NE(name[0], '.') << name;
+    }
+}
+
+// Out of memory on one font fails that font alone: a file that claims
+// 256 MiB, read under a limit of 150 MB of address space.
+TEST(MetricgenFailures, OutOfMemory)
+{
+#ifdef TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit would leave";
+#endif
+    TempDir dir;
+    writefile(dir.file("big.pfa"), "%!PS-AdobeFont-1.0: Big 001.000\n");
+    ASSERT_EQ(truncate(dir.file("big.pfa").c_str(), 256 << 20), 0);
+    writefile(dir.file("z.pfa"), goodfont());
+    RunOptions o;
+    o.cwd = dir.path;
+    o.args = {"-c", "ulimit -v 150000 && exec \"$0\" \"$@\"", binpath("metricgen"), "big.pfa",
+              "z.pfa"};
+    RunResult r = run("/bin/sh", o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Loading big.pfa ... failed\n" + okrun("z.pfa", 1));
+    EXPECT_TRUE(fileexists(dir.file("z.afm")));
 }
 
 }  // namespace
