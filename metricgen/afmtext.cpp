@@ -5,6 +5,7 @@
 
 #include "charstring.h"
 #include "glyphbox.h"
+#include "loadercost.h"
 #include "t1engine.h"
 
 #include <algorithm>
@@ -513,8 +514,14 @@ int facefont(FT_Face face, t1font& font)
     return 0;
 }
 
+workbudget workfor(size_t filesize)
+{
+    long size = long(std::min<size_t>(filesize, size_t(1) << 32));
+    return {8'000'000 + 16 * size, 500'000 + 32 * size};
+}
+
 int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view file,
-            std::string& afm)
+            workbudget& work, std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(font.names.size());
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
@@ -523,14 +530,19 @@ int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view fi
     }
     subrtable subrs;
     subrs.programs = &font.programs;
+    subrs.budget = &work.ops;
+    loadercosts costs;
     standardglyphs(glyphs, subrs.standardglyph);
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
         glyphmetrics& g = glyphs[gid];
         realbox box;
         csresult r = charstringmetrics(gid, subrs, g.width, box);
-        if (r == CS_DAMAGED) return T1_BADGLYPH;
+        if (r == CS_DAMAGED) return AFM_TOOLONG;
         if (r != CS_DONE) {
             if (!face || !fullface) return AFM_NEEDFULLFACE;
+            int64_t cost = loadercost(subrs, gid, costs);
+            if (cost > work.loaderbytes) return AFM_TOOLONG;
+            work.loaderbytes -= long(cost);
             if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
                 return T1_BADGLYPH;
             g.width = face->glyph->metrics.horiAdvance;

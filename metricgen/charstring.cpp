@@ -510,13 +510,14 @@ csresult charstringmetrics(size_t gid, subrtable& subrs, long& width, realbox& b
     if (!program.data()) return CS_ASKFT;
     realbox drawn;
     fixedbox hull;
-    long steps = maxsteps;
+    long given = std::min(maxsteps, *subrs.budget), steps = given;
     machine m;
     m.subrs = &subrs;
     m.box = &drawn;
     m.hull = &hull;
     m.steps = &steps;
     int r = run(m, reinterpret_cast<const unsigned char*>(program.data()), program.size(), 0);
+    *subrs.budget -= r == DAMAGED ? given : given - steps;
     if (r == DAMAGED) return CS_DAMAGED;
     if (r != ENDED) return CS_ASKFT;
     // As FreeType's FT_RoundFix: half a unit goes away from zero.

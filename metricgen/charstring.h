@@ -35,12 +35,13 @@ struct subrtable {
     const t1programs* programs = nullptr;
     std::vector<subrkind> kind;  // by subroutine number
     int standardglyph[256];      // by StandardEncoding code: first glyph of its name, or -1
+    long* budget = nullptr;      // operators the font's glyph programs may still run
 };
 
 enum csresult {
     CS_DONE,       // width and box are set
     CS_ASKFT,      // not followed here: ask FreeType's glyph loader
-    CS_DAMAGED,    // the program would run without end
+    CS_DAMAGED,    // the program would run without end, or past the font's budget
 };
 
 // The advance width in whole font units and the box of the outline.

@@ -368,29 +368,31 @@ static FT_Face fullface(const fontrec& f)
 
 // The AFM text of a loaded font from a face opened with every FreeType
 // module.
-static int fullafm(const fontrec& f, std::string& text)
+static int fullafm(const fontrec& f, workbudget& work, std::string& text)
 {
     FT_Face full = fullface(f);
     if (!full) return T1_BADGLYPH;
     t1font font;
     int result = facefont(full, font);
-    if (result == 0) result = afmtext(font, full, true, bytes(f), text);
+    if (result == 0) result = afmtext(font, full, true, bytes(f), work, text);
     FT_Done_Face(full);
     return result;
 }
 
-// The AFM text of a loaded font: 0, or T1_BADGLYPH.
+// The AFM text of a loaded font: 0, T1_BADGLYPH or AFM_TOOLONG. The work
+// done before a font turns out to need a full face counts there too.
 static int makeafm(const fontrec& f, std::string& text)
 {
+    workbudget work = workfor(f.data.size);
     int result;
     if (f.own) {
-        result = afmtext(*f.own, nullptr, false, bytes(f), text);
+        result = afmtext(*f.own, nullptr, false, bytes(f), work, text);
     } else {
         t1font font;
         result = facefont(f.face, font);
-        if (result == 0) result = afmtext(font, f.face, false, bytes(f), text);
+        if (result == 0) result = afmtext(font, f.face, false, bytes(f), work, text);
     }
-    return result == AFM_NEEDFULLFACE ? fullafm(f, text) : result;
+    return result == AFM_NEEDFULLFACE ? fullafm(f, work, text) : result;
 }
 
 int t1writeafm(int id)
@@ -409,11 +411,15 @@ int t1writeafm(int id)
     } catch (const std::bad_alloc&) {
         result = T1_NOMEMORY;
     }
+    // Glyph programs that would run too long count as damaged ones.
+    bool toolong = result == AFM_TOOLONG;
+    if (toolong) result = T1_BADGLYPH;
     static const char* const why[] = {"written", "font not loaded", "damaged glyph program",
                                       "would replace the font file", "cannot be created",
                                       "cannot be written", "out of memory"};
     logline(result ? T1_LOGERROR : T1_LOGDEBUG, "t1writeafm font %d \"%s\": %d (%s %s%s%s)", id,
-            f->filename.c_str(), result, name.c_str(), why[result],
+            f->filename.c_str(), result, name.c_str(),
+            toolong ? "glyph programs that would run too long" : why[result],
             err ? ": " : "", err ? std::strerror(err) : "");
     return result;
 }
@@ -462,6 +468,7 @@ t1outcome t1afmtext(const char* filename, bool freetype)
     if (out.load == 0) {
         try {
             out.afm = makeafm(f, out.text);
+            if (out.afm == AFM_TOOLONG) out.afm = T1_BADGLYPH;
         } catch (const std::bad_alloc&) {
             out.afm = T1_NOMEMORY;
         }

@@ -274,6 +274,71 @@ TEST(FixtureFont, RunawaySubroutines)
     EXPECT_FALSE(m.written);
 }
 
+// Subroutines 1 ... depth, each calling the next `fan` times, the last
+// one `last`, for each of `glyphs` glyphs (A, B, ...). With `loader`, each
+// glyph draws a line before its first move, which the engine leaves to
+// FreeType's glyph loader, and that loader then runs the calls.
+t1fontspec nested(int depth, int fan, int glyphs, bool loader,
+                  const std::string& last = "100 0 rlineto return")
+{
+    t1fontspec spec;
+    spec.subrs = {"return"};
+    for (int k = 1; k < depth; ++k) {
+        std::string calls;
+        for (int i = 0; i < fan; ++i) calls += std::to_string(k + 1) + " callsubr ";
+        spec.subrs.push_back(calls + "return");
+    }
+    spec.subrs.push_back(last);
+    std::string start = loader ? "0 500 hsbw 0 50 rlineto 0 0 rmoveto" : "0 500 hsbw 0 0 rmoveto";
+    for (int g = 0; g < glyphs; ++g)
+        spec.glyphs.push_back({std::string(1, char('A' + g)), start + " 1 callsubr endchar", {65 + g}});
+    return spec;
+}
+
+// A flex of `points` points where the format has seven.
+t1fontspec flex(int points)
+{
+    t1fontspec spec;
+    spec.subrs = {"3 0 callothersubr pop pop setcurrentpoint return", "0 1 callothersubr return",
+                  "0 2 callothersubr return"};
+    std::string program = "0 600 hsbw 100 100 rmoveto 1 callsubr";
+    for (int i = 0; i < points; ++i) program += " 10 0 rmoveto 2 callsubr";
+    spec.glyphs = {{"A", program + " 50 300 100 0 callsubr closepath endchar", {65}}};
+    return spec;
+}
+
+// The limits of the glyph programs: subroutines nested up to 16 deep, as
+// FreeType's loader allows; a flex of seven points; and the work a font
+// may take. Each 4 KB font of 20 glyphs below would keep the engine or
+// FreeType's loader busy for a second or more.
+TEST(FixtureFont, Limits)
+{
+    struct row {
+        const char* what;
+        t1fontspec spec;
+        std::vector<long> box;   // of A; none: the AFM file is not written
+    } rows[] = {
+        {"16 subroutines deep", nested(16, 1, 1, false), {0, 0, 100, 0}},
+        {"17 subroutines deep", nested(17, 1, 1, false), {}},
+        {"16 subroutines deep, for FreeType's loader", nested(16, 1, 1, true), {0, 0, 100, 50}},
+        {"17 subroutines deep, for FreeType's loader", nested(17, 1, 1, true), {}},
+        {"a flex of seven points", flex(7), {100, 100, 170, 100}},
+        {"a flex of eight points", flex(8), {}},
+        {"a flex of forty points", flex(40), {}},
+        {"subroutines called three times over, 12 deep", nested(12, 3, 20, false), {}},
+        {"subroutines called three times over, 14 deep, for FreeType's loader",
+         nested(14, 3, 20, true, "return"), {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        made m = afmof(r.spec);
+        EXPECT_EQ(m.written, !r.box.empty()) << m.run.out;
+        if (m.written) EXPECT_EQ(m.afm.chars["A"].box, r.box);
+        else EXPECT_EQ(m.run.out, "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
+                                  "Removing font 0 ... finished\n");
+    }
+}
+
 // The subroutines of the glyph program tests: 0 to 2 carry out flex and
 // 4 hint replacement as in every Type 1 font; 5 holds hints alone; 7 takes
 // two results of an other subroutine. Subroutine 3 draws a line here, which
