@@ -517,7 +517,7 @@ int facefont(FT_Face face, t1font& font)
 workbudget workfor(size_t filesize)
 {
     long size = long(std::min<size_t>(filesize, size_t(1) << 32));
-    return {8'000'000 + 16 * size, 500'000 + 32 * size};
+    return {8'000'000 + 16 * size, 4'000'000 + 32 * size};
 }
 
 int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view file,
