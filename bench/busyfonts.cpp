@@ -26,7 +26,8 @@ static void write(const std::string& path, int depth, bool loader, const std::st
     spec.subrs.push_back(last + " return");
     std::string start = loader ? "0 500 hsbw 0 50 rlineto 0 0 rmoveto" : "0 500 hsbw 0 0 rmoveto";
     for (int g = 0; g < 20; ++g)
-        spec.glyphs.push_back({std::string(1, char('A' + g)), start + " 1 callsubr endchar", {65 + g}});
+        spec.glyphs.push_back(
+            {std::string(1, char('A' + g)), start + " 1 callsubr endchar", {65 + g}});
     std::ofstream(path, std::ios::binary) << t1font(spec);
 }
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string dir = argv[1];
-    const std::string moves = repeat("0 0 rmoveto ", 50), lines = repeat("1 0 rlineto -1 0 rlineto ", 25);
+    const std::string moves = repeat("0 0 rmoveto ", 50);
+    const std::string lines = repeat("1 0 rlineto -1 0 rlineto ", 25);
     for (int depth : {10, 11, 12, 14, 16}) {
         write(dir + "/loader-calls-" + std::to_string(depth) + ".pfa", depth, true, "");
         write(dir + "/own-calls-" + std::to_string(depth) + ".pfa", depth, false, "");

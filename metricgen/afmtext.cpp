@@ -543,8 +543,8 @@ int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view fi
             int64_t cost = loadercost(subrs, gid, costs);
             if (cost > work.loaderbytes) return AFM_TOOLONG;
             work.loaderbytes -= long(cost);
-            if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
-                return T1_BADGLYPH;
+            FT_Error err = FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+            if (err) return err == FT_Err_Out_Of_Memory ? T1_NOMEMORY : T1_BADGLYPH;
             g.width = face->glyph->metrics.horiAdvance;
             box = outlinebox(face->glyph->outline);
         }

@@ -19,10 +19,10 @@ constexpr int AFM_NEEDFULLFACE = -1;
 constexpr int AFM_TOOLONG = -2;
 
 // The work a font may still take: operators its glyph programs run here,
-// and bytes of them that FreeType's glyph loader may run, where one takes
-// up to a hundred times as long. Both grow with the size of the font file.
-// Real fonts take a small share of either; a small font that takes all of
-// both is done in well under a second.
+// and bytes of them that FreeType's glyph loader may run, by a bound
+// worked out before it is given a glyph. Both grow with the size of the
+// font file. Real fonts take a small share of either; a small font that
+// takes all of both is done in well under a second.
 struct workbudget {
     long ops, loaderbytes;
 };
@@ -37,7 +37,7 @@ int facefont(FT_Face face, t1font& font);
 // `face` is the face FreeType made of the same file, `fullface` true when
 // it was opened with every FreeType module; `face` is null for a font that
 // the engine read itself. 0, T1_BADGLYPH when a glyph cannot be loaded,
-// AFM_TOOLONG, or AFM_NEEDFULLFACE when it would take what only a full face
-// has.
+// T1_NOMEMORY when FreeType runs out of memory loading it, AFM_TOOLONG, or
+// AFM_NEEDFULLFACE when it would take what only a full face has.
 int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view file,
             workbudget& work, std::string& afm);

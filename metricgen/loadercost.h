@@ -19,7 +19,8 @@ struct loadercosts {
     int64_t anysubr = 0;          // the highest of them
     std::vector<int64_t> glyph;   // by glyph index, leaving out seac's two glyphs
     int64_t anyglyph = 0;         // the highest of them
-    std::vector<int> seac;        // by glyph index, two each: seac's codes; -1 unknown, -2 no seac
+    std::vector<int> seac;        // by glyph index, two each: the codes of seac's glyphs
+                                  // (-1 unknown, 256 none, -2 no seac)
 };
 
 // The bytes of glyph programs and subroutines that the loader may run for

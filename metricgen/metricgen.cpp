@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ static const char HELP[] =
     HELP_OPTION_LINES "\n";
 
 // Running out of memory on a font is that font's failure, which the engine
-// reports; elsewhere (a huge response file) it ends the run with a message.
+// reports; elsewhere (a huge response file) it ends the run with a message,
+// as would any other exception.
 int main(int argc, char** argv)
 try {
     watchstdout("metricgen", ": standard output", 1);
@@ -119,5 +121,8 @@ try {
     return closeengine(status);
 } catch (const std::bad_alloc&) {
     std::fputs("metricgen: out of memory\n", stderr);
+    return 1;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "metricgen: %s\n", e.what());
     return 1;
 }

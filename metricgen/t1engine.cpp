@@ -277,7 +277,8 @@ static int readfont(fontrec& f, bool freetype)
     try {
         return parsefont(f, freetype);
     } catch (const std::bad_alloc&) {
-        // Nothing is allocated after FreeType's face: there is none yet.
+        // Every allocation comes before FreeType's face is made: there is
+        // no face to free.
         f.own.reset();
         f.data = {};
         return FT_Err_Out_Of_Memory;
@@ -379,7 +380,8 @@ static int fullafm(const fontrec& f, workbudget& work, std::string& text)
     return result;
 }
 
-// The AFM text of a loaded font: 0, T1_BADGLYPH or AFM_TOOLONG. The work
+// The AFM text of a loaded font: 0, T1_BADGLYPH, T1_NOMEMORY (FreeType's
+// glyph loader out of memory) or AFM_TOOLONG. The work
 // done before a font turns out to need a full face counts there too.
 static int makeafm(const fontrec& f, std::string& text)
 {

@@ -228,7 +228,8 @@ TEST(FixtureFont, ProgramsInTheClearText)
     t1fontspec spec;
     spec.clearprivate = true;
     spec.subrs = {"0 100 rlineto return"};
-    spec.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 callsubr closepath endchar", {65}}};
+    spec.glyphs = {
+        {"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 callsubr closepath endchar", {65}}};
     TempDir dir;
     writefile(dir.file("clear.pfb"), t1pfb(spec));
     RunResult r = runbin("metricgen", {"clear.pfb"}, {.cwd = dir.path});
@@ -291,7 +292,8 @@ t1fontspec nested(int depth, int fan, int glyphs, bool loader,
     spec.subrs.push_back(last);
     std::string start = loader ? "0 500 hsbw 0 50 rlineto 0 0 rmoveto" : "0 500 hsbw 0 0 rmoveto";
     for (int g = 0; g < glyphs; ++g)
-        spec.glyphs.push_back({std::string(1, char('A' + g)), start + " 1 callsubr endchar", {65 + g}});
+        spec.glyphs.push_back(
+            {std::string(1, char('A' + g)), start + " 1 callsubr endchar", {65 + g}});
     return spec;
 }
 
@@ -333,9 +335,11 @@ TEST(FixtureFont, Limits)
         SCOPED_TRACE(r.what);
         made m = afmof(r.spec);
         EXPECT_EQ(m.written, !r.box.empty()) << m.run.out;
-        if (m.written) EXPECT_EQ(m.afm.chars["A"].box, r.box);
-        else EXPECT_EQ(m.run.out, "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
-                                  "Removing font 0 ... finished\n");
+        if (m.written)
+            EXPECT_EQ(m.afm.chars["A"].box, r.box);
+        else
+            EXPECT_EQ(m.run.out, "Loading test.pfa ... finished\nProcessing ... failed (Error: 2)\n"
+                                 "Removing font 0 ... finished\n");
     }
 }
 
