@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Runs textpage -q -U on a DVI file, the program beside this one, and
-// checks that what it writes is valid UTF-8: invalid text aborts, as does
-// a textpage that ends by a signal (with the same signal), which is what
-// the fuzzer looks for.
+// Runs textpage -q -U on a DVI file and checks that what it writes is
+// valid UTF-8: invalid text aborts, as does a textpage that ends by a
+// signal (with the same signal), which is what the fuzzer looks for.
+// textpage is built into this program and runs in a child process of it,
+// so that the fuzzer sees the coverage of both in one map.
 //   fuzz_utf8check DVIFILE
 #include "run.h"
 
@@ -15,29 +16,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+int textpagemain(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fputs("usage: fuzz_utf8check DVIFILE\n", stderr);
         return 2;
     }
-    std::string self = argv[0];
-    std::string textpage = self.substr(0, self.find_last_of('/') + 1) + "textpage";
     int fd[2];
     if (pipe(fd) != 0) return 2;
     pid_t child = fork();
     if (child < 0) return 2;
     if (child == 0) {
-        // The fuzzer's fork server talks on descriptors 198 and 199: the
-        // child must not take them for its own, only share the coverage map.
-        close(198);
-        close(199);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(fd[1], 1);
         close(fd[0]);
         close(fd[1]);
-        execl(textpage.c_str(), "textpage", "-q", "-U", argv[1], static_cast<char*>(nullptr));
-        _exit(127);
+        char name[] = "textpage", quiet[] = "-q", utf8[] = "-U";
+        char* args[] = {name, quiet, utf8, argv[1], nullptr};
+        textpagemain(4, args);   // ends the child
+        _exit(0);
     }
     close(fd[1]);
     std::string text;
@@ -53,10 +52,6 @@ int main(int argc, char** argv)
     if (WIFSIGNALED(status)) {
         std::signal(WTERMSIG(status), SIG_DFL);
         std::raise(WTERMSIG(status));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        std::fprintf(stderr, "fuzz_utf8check: cannot run %s\n", textpage.c_str());
-        return 2;
     }
     if (!validutf8(text)) {
         std::fputs("fuzz_utf8check: textpage -U wrote invalid UTF-8\n", stderr);
