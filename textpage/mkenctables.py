@@ -289,7 +289,18 @@ AMSOWN = {
     "nshortmid": "\u2224", "nshortparallel": "\u2226", "ntriangleleft": "\u22ea",
     "ntriangleright": "\u22eb", "varsubsetneq": "\u228a", "varsupsetneq": "\u228b",
     "varsubsetneqq": "\u2acb", "varsupsetneqq": "\u2acc", "lvertneqq": "\u2268",
-    "gvertneqq": "\u2269", "npreceq": "\u22e0", "nsucceq": "\u22e1",
+    "gvertneqq": "\u2269", "npreceq": "\u22e0", "nsucceq": "\u22e1", "hbar": "\u210f",
+}
+
+# amsfonts.sty, which amssymb.sty loads, declares a few symbols more; their
+# slots, as a LaTeX document that prints each symbol beside its name shows.
+# Its dashed arrows are a dash (an empty text: it prints nothing) set twice
+# and an arrowhead, the dashed arrow of Unicode.
+AMSFONTS = {
+    "AMSa": {0x0A: "\\rightleftharpoons", 0x5C: "\\angle", 0x70: "\\ulcorner", 0x71: "\\urcorner",
+             0x78: "\\llcorner", 0x79: "\\lrcorner", 0x39: "", 0x4B: "\\rightdasharrow",
+             0x4C: "\\leftdasharrow"},
+    "AMSb": {0x7E: "\\hbar"},
 }
 
 
@@ -301,12 +312,15 @@ def amsslots(font):
         if m:
             math.setdefault(m.group(2), chr(int(m.group(1), 16)))
     texts = [None] * 256
+    declared = []
     for line in open(os.path.join(SOURCES, "amssymb.sty"), encoding="utf-8"):
         m = re.match(r'\\DeclareMathSymbol\{(\\[A-Za-z]+)\}\s*\{[^}]*\}\{(AMS[ab])\}\{"([0-9A-Fa-f]+)\}', line)
-        if not m or m.group(2) != font:
-            continue
-        slot, command = int(m.group(3), 16), m.group(1)
-        if command in math:
+        if m and m.group(2) == font:
+            declared.append((int(m.group(3), 16), m.group(1)))
+    for slot, command in declared + sorted(AMSFONTS[font].items()):
+        if command == "":
+            texts[slot] = ""
+        elif command in math:
             texts[slot] = texts[slot] or math[command]
         elif command[1:] in AMSOWN:
             report(f"own value for {command}")
