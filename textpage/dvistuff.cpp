@@ -216,7 +216,8 @@ using asciicodes = std::array<asciitext, 256>;
 // encodings that have a table of their own, and of Unicode fonts' first
 // 256 codes.
 static asciicodes normtable, symtable, unicodetexts;
-static std::array<asciicodes, NENCODINGS> enctexts;
+static std::array<asciicodes, NENCODINGS> enctexts;   // each made when a font of it is defined
+static std::array<bool, NENCODINGS + 1> enctextsmade;  // the last: unicodetexts
 static const asciicodes* asciifont = &normtable;   // the current font's
 
 // With -U, each encoding's codes that are one code point (flagged ACCENT
@@ -225,6 +226,9 @@ using unicodecodes = std::array<char32_t, 256>;
 static std::array<unicodecodes, NENCODINGS> unicodetables;
 static const unicodecodes* unicodefont = &unicodetables[OT1];   // the current font's; none for
                                                                  // upTeX's and symbol fonts by name
+
+static void makeenctexts(encoding e);
+static void makeunicodetexts();
 
 static void fontdef(int width)
 {
@@ -242,6 +246,11 @@ static void fontdef(int width)
     }
     entry->name = std::move(name);
     entry->kind = fontencoding(entry->name, size_t(area));
+    // The default output's table of the font's kind, made when first needed.
+    if (entry->kind.unicode)
+        makeunicodetexts();
+    else if (asciitables[entry->kind.enc])
+        makeenctexts(entry->kind.enc);
 }
 
 static void setfont(int32_t k)
@@ -562,6 +571,27 @@ static void asciitable(asciicodes& table, const asciichar* chars, const encoding
     }
 }
 
+// The default output of the fonts of encoding e, which has a table of its own.
+static void makeenctexts(encoding e)
+{
+    auto i = size_t(e);
+    if (!enctextsmade[i]) asciitable(enctexts[i], asciitables[i], enctables[i]);
+    enctextsmade[i] = true;
+}
+
+// The default output of Unicode fonts' first 256 codes: ASCII as it is,
+// the rest folded.
+static void makeunicodetexts()
+{
+    if (!enctextsmade[NENCODINGS]) {
+        for (size_t c = 0; c < 256; ++c) {
+            unicodetexts[c] = c < 128 ? asciitext{1, {char(c)}} : asciiof(unicodefold(char32_t(c)));
+            national(unicodetexts[c], char32_t(c));
+        }
+    }
+    enctextsmade[NENCODINGS] = true;
+}
+
 static void maketables()
 {
     std::fill(std::begin(blankline.text), std::end(blankline.text), U' ');
@@ -576,13 +606,6 @@ static void maketables()
         {102, "{"}, {103, "}"}, {104, "<"}, {105, ">"}, {106, "|"}, {110, "\\"}};
     for (auto [code, text] : norm) normtable[size_t(code)] = textof(text);
     for (auto [code, text] : sym) symtable[size_t(code)] = textof(text);
-    for (size_t e = 0; e < NENCODINGS; ++e)
-        if (asciitables[e]) asciitable(enctexts[e], asciitables[e], enctables[e]);
-    // Unicode fonts: ASCII as it is, the rest folded.
-    for (size_t c = 0; c < 256; ++c) {
-        unicodetexts[c] = c < 128 ? asciitext{1, {char(c)}} : asciiof(unicodefold(char32_t(c)));
-        national(unicodetexts[c], char32_t(c));
-    }
     for (size_t e = 0; e < NENCODINGS; ++e)
         for (size_t c = 0; c < 256; ++c) {
             const encchar& ch = enctables[e].chars[c];
@@ -836,13 +859,17 @@ static void puttext(const char* s, size_t n)
 
 static char* pututf8(char* out, char32_t c)
 {
-    if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) c = 0xfffd;   // never invalid UTF-8
     if (c < 0x80) {
         *out++ = char(c);
-    } else if (c < 0x800) {
+        return out;
+    }
+    if (c < 0x800) {
         *out++ = char(0xc0 | c >> 6);
         *out++ = char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
+        return out;
+    }
+    if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) c = 0xfffd;   // never invalid UTF-8
+    if (c < 0x10000) {
         *out++ = char(0xe0 | c >> 12);
         *out++ = char(0x80 | (c >> 6 & 0x3f));
         *out++ = char(0x80 | (c & 0x3f));
