@@ -405,10 +405,10 @@ static char32_t extracell(std::u32string text)
     return EXTRA | char32_t(extras.size() - 1);
 }
 
-// A Latin letter, which an accent beside it is put on.
+// A Latin or Cyrillic letter, which an accent beside it is put on.
 static bool islatinletter(char32_t c)
 {
-    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7);
+    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7) || (c >= 0x400 && c < 0x530);
 }
 
 // With -U, a letter with an accent glyph in its own column or one beside

@@ -506,10 +506,11 @@ def main():
     w("};")
     w(f"const size_t nunicodefolds = {len(folds)};")
     w("")
-    # Compositions of Latin letters with the accents above.
+    # Compositions of Latin and Cyrillic letters with the accents above.
     pairs = []
     for base in [chr(c) for c in range(0x41, 0x5b)] + [chr(c) for c in range(0x61, 0x7b)] + \
-            [chr(c) for c in range(0xc0, 0x250) if unicodedata.category(chr(c)).startswith("L")]:
+            [chr(c) for c in list(range(0xc0, 0x250)) + list(range(0x400, 0x530))
+             if unicodedata.category(chr(c)).startswith("L")]:
         for mark in sorted(set(ACCENTS.values()) | {m for _, m in LATEXACCENTS.values()}):
             nfc = unicodedata.normalize("NFC", base + chr(mark))
             if len(nfc) == 1:
