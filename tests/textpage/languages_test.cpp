@@ -34,7 +34,7 @@ void checkboth(const std::vector<FontCase>& cases)
 
 // "effects 173–266" in a font whose ligature ff is at 27 and en dash at
 // 21, as in T1; a blank is a movement.
-std::function<void(Dvi&)> effects = [](Dvi& d) {
+const std::function<void(Dvi&)> effects = [](Dvi& d) {
     d.setc('e').setc(27).text("ects").right(100).text("173").setc(21).text("266");
 };
 
