@@ -51,9 +51,9 @@ static const struct {
     {PREFIX, "cmmi", OML}, {PREFIX, "lmmi", OML},
     {PREFIX, "cmsy", OMS}, {PREFIX, "cmbsy", OMS}, {PREFIX, "lmsy", OMS}, {PREFIX, "lmbsy", OMS},
     {PREFIX, "cmex", OMX}, {PREFIX, "lmex", OMX},
-    // LaTeX's own fonts lasy, lcircle and lcmss, before the Cyrillic names
-    // that begin alike.
-    {PREFIX, "lasy", OT1}, {PREFIX, "lcircle", OT1}, {PREFIX, "lcmss", OT1},
+    // LaTeX's own fonts lasy, lcircle and those of its slides, lcmss and
+    // lcmtt, before the Cyrillic names that begin alike.
+    {PREFIX, "lasy", OT1}, {PREFIX, "lcircle", OT1}, {PREFIX, "lcmss", OT1}, {PREFIX, "lcmtt", OT1TT},
     // LH and cm-super Cyrillic (larm1000, lbrm1000, lcrm1000, rxrm1000).
     {NAMED, "la", T2A}, {NAMED, "lb", T2B}, {NAMED, "lc", T2C}, {NAMED, "rx", X2},
     // Vietnamese: vntex's fonts (vnr10) and PostScript fonts in T5 (utmr8v).

@@ -96,6 +96,7 @@ TEST(TextpageLanguages, NameRules)
         {"lasy10 is a symbol font", infont("lasy10", codes({2, 'a'})), "xa", U"xa"},
         {"lcircle10 is TeX's text layout", infont("lcircle10", codes({27})), "oe", U"œ"},
         {"lcmss8 is TeX's text layout", infont("lcmss8", codes({27})), "oe", U"œ"},
+        {"lcmtt8 is TeX's typewriter layout", infont("lcmtt8", codes({27, 32})), "oe ", U"œ␣"},
         {"la without digits", infont("larm", codes({27})), "oe", U"œ"},
         {"an area before the name", infont("larm1000", codes({192}), PAGEWIDTH, "/usr/share/fonts/"), "#", U"А"},
         {"an area that ends like a name", infont("rm1000", codes({27}), PAGEWIDTH, "ec"), "oe", U"œ"},
