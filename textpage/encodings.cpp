@@ -31,6 +31,8 @@ enum match : char {
 
 // The rules that tell a font's encoding from its name: the first that
 // matches counts; a name that none matches is in TeX's text layout (OT1).
+// Unicode fonts, LuaTeX's and upTeX's, are told apart before and beside
+// them (fontencoding).
 static const struct {
     match how;
     const char* text;
