@@ -106,7 +106,7 @@ TEST(Outfile, DevicesAndFifosAreWrittenDirectly)
     TempDir dir;
     outfile f;
     ASSERT_TRUE(put(f, "/dev/null", "x"));
-    EXPECT_TRUE(f.temp.empty());
+    EXPECT_EQ(f.temp[0], 0);
     EXPECT_TRUE(outcommit(f));
     EXPECT_TRUE(S_ISCHR(modeof("/dev/null")));
 
