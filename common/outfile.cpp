@@ -17,7 +17,6 @@
 // copies that live apart from the callers' structures.
 constexpr int maxpending = 8;
 static char* pending[maxpending];
-static pid_t ownerpid;   // a child between fork and exec leaves the files alone
 
 // The signals whose default action ends the process, the real-time ones
 // aside (added at run time) and SIGXFSZ, which is made a write error.
@@ -34,7 +33,6 @@ static const int fatalsignals[] = {
 
 extern "C" void removeoutfiles()
 {
-    if (getpid() != ownerpid) return;
     for (char* name : pending)
         if (name) unlink(name);
 }
@@ -76,7 +74,6 @@ static void guardpending()
     static bool done = false;
     if (done) return;
     done = true;
-    ownerpid = getpid();
     std::atexit(removeoutfiles);
     catchfilesize();
     struct sigaction sa {};
