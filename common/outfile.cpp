@@ -163,17 +163,22 @@ static bool tempname(const char* name, char* temp)
     unsigned long x = (unsigned long)t.tv_nsec ^ ((unsigned long)getpid() << 20) ^
                       (++counter * 2654435761ul);
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    char tag[7];
-    for (int i = 0; i < 6; ++i, x /= 36) tag[i] = digits[x % 36];
-    tag[6] = '\0';
-    int n = std::snprintf(temp, PATH_MAX, "%.*s.%.*s.%s", int(base), name, int(length),
-                          name + base, tag);
-    return n > 0 && n < PATH_MAX;
+    // folder, ".", base, ".", six characters of tag, terminator
+    if (base + length + 9 > PATH_MAX) return false;
+    char* p = static_cast<char*>(std::memcpy(temp, name, base)) + base;
+    *p++ = '.';
+    p = static_cast<char*>(std::memcpy(p, name + base, length)) + length;
+    *p++ = '.';
+    for (int i = 0; i < 6; ++i, x /= 36) *p++ = digits[x % 36];
+    *p = '\0';
+    return true;
 }
 
 FILE* outopen(outfile& f, const char* name)
 {
-    f = outfile{};
+    // Not cleared whole: the two names are long, and only their starts count.
+    f.name[0] = f.temp[0] = '\0';
+    f.fp = nullptr;
     size_t size = std::strlen(name);
     if (size >= sizeof f.name) {
         errno = ENAMETOOLONG;
