@@ -61,12 +61,14 @@ static char* copyof(const char* text, char* buffer)
     std::exit(255);
 }
 
-// The file this process runs, by device and inode (st_ino 0: unknown).
+// The file this process runs, by device and inode (st_ino 0: unknown), and
+// the path the system was asked to start (null when it does not say).
 static struct stat self;
+static const char* execfn;
 
 static void findself()
 {
-    const char* execfn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    execfn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
     if (stat("/proc/self/exe", &self) != 0 && (!execfn || stat(execfn, &self) != 0)) self.st_ino = 0;
 }
 
@@ -113,13 +115,14 @@ static char* searchself(const char* name, char* buffer)
 // The launcher's own path, in `buffer` when it fits, as it was invoked:
 // argument 0 as given when it names a directory (a link there is not
 // followed: a link to the launcher runs the script beside the link), else
-// where PATH leads the bare name; the running program file only when
-// neither tells.
+// where PATH leads the bare name, else the path the system was asked to
+// start; the running program file only when none of these tells.
 static char* ownpath(const char* argv0, char* buffer)
 {
     if (argv0 && std::strpbrk(argv0, "/\\")) return copyof(argv0, buffer);
     if (argv0 && *argv0)
         if (char* found = searchself(argv0, buffer)) return found;
+    if (execfn && std::strchr(execfn, '/') && isself(execfn)) return copyof(execfn, buffer);
     char* path = buffer;
     for (size_t size = PATH_SIZE;; size *= 2) {
         ssize_t n = readlink("/proc/self/exe", path, size);

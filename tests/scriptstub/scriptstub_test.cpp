@@ -83,28 +83,36 @@ TEST(Scriptstub, FindsItselfAlongPath)
     script(dir.file("work/linked"), "echo in the working directory\n");
     std::string path = "PATH=" + dir.file("decoy") + ":" + dir.file("bin") + ":/usr/bin:/bin";
 
+    std::string onpath = "PATH=" + dir.file("bin") + ":/usr/bin:/bin";
     struct Case {
         std::string program, argv0, out;
         bool hideproc = false;   // /proc hidden: the system cannot tell the file
+        std::string path = "";   // PATH when /proc is hidden
     } cases[] = {
         {dir.file("bin/tool.run"), "tool.run", "beside the launcher\n"},
         {dir.file("bin/linked.run"), "linked.run", "beside the link\n"},
         {dir.file("bin/linked.run"), "../bin/linked.run", "beside the link\n"},
-        {dir.file("bin/tool.run"), "tool.run", "beside the launcher\n", true},
-        {dir.file("bin/linked.run"), "linked.run", "beside the link\n", true},
+        // Found by the shell along PATH.
+        {"tool.run", "", "beside the launcher\n", true, onpath},
+        {"linked.run", "", "beside the link\n", true, onpath},
+        // Started by its path under a bare name that PATH does not lead to.
+        {dir.file("bin/tool.run"), "tool.run", "beside the launcher\n", true, "PATH=/usr/bin:/bin"},
+        {dir.file("bin/linked.run"), "linked.run", "beside the link\n", true, "PATH=/usr/bin:/bin"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.argv0 + (c.hideproc ? ", /proc hidden" : ""));
+        SCOPED_TRACE(c.program + " as " + c.argv0 + (c.hideproc ? ", /proc hidden" : ""));
         RunResult r;
         if (c.hideproc) {
             // A mount namespace of its own, /proc covered by an empty
-            // folder; the shell finds the launcher along PATH.
+            // folder; the shell starts the launcher.
+            std::string exec = c.argv0.empty() ? "exec \"$0\"" : "exec -a \"$1\" \"$0\"";
             r = run("/usr/bin/unshare",
-                    {.args = {"-m", "sh", "-c", "mount -t tmpfs none /proc 2>/dev/null || exit 77; exec \"$0\"",
+                    {.args = {"-m", "/bin/bash", "-c",
+                              "mount -t tmpfs none /proc 2>/dev/null || exit 77; " + exec, c.program,
                               c.argv0},
-                     .env = {"PATH=" + dir.file("bin") + ":/usr/bin:/bin"}, .cwd = dir.file("work")});
+                     .env = {c.path}, .cwd = dir.file("work")});
             if (r.status == 77 || r.err.find("unshare") != std::string::npos) {
-                std::printf("skipped \"%s\" with /proc hidden: no mount namespace here\n", c.argv0.c_str());
+                std::printf("skipped \"%s\" with /proc hidden: no mount namespace here\n", c.program.c_str());
                 continue;
             }
         } else {
