@@ -2,10 +2,10 @@
 // Advance widths and outline boxes read straight from a Type 1 font's glyph
 // programs, decrypted. Much quicker than having FreeType build every
 // outline, and to the last unit what FreeType's glyph loader gives, but for
-// numbers past what 32-bit fixed point holds, which are followed here as
-// the outline has them; whatever this reader does not know (multiple-master blending, the
-// arithmetic other subroutines, a glyph program FreeType would refuse) it
-// leaves to that loader.
+// numbers past what its 32-bit fixed point holds, which are followed here as
+// the outline has them. Whatever this reader does not know (multiple-master
+// blending, the arithmetic other subroutines, a glyph program FreeType
+// would refuse) it leaves to that loader.
 #pragma once
 
 #include "glyphbox.h"
