@@ -18,9 +18,10 @@ constexpr int maxdepth = 16;          // subroutine nesting; the format allows 1
 constexpr int maxsubr = 65535;        // highest subroutine number looked up
 constexpr int maxresults = 3;         // what FreeType keeps of an unknown other subroutine's operands
 constexpr long maxsteps = 1000000;    // subroutines calling each other could run for ever
-// Bound of every value: 2^31 units, which any whole number of a glyph
-// program keeps within. Past it a value stops growing, so that no sum or
-// quotient of a damaged program can overflow.
+// 2^31 units, the bound of every whole number of a glyph program, and of
+// the quotients here. Sums of them wrap around as unsigned numbers do, and
+// only past 2^16 of the largest: a program that goes that far gets a box
+// of no meaning, never undefined arithmetic.
 constexpr int64_t maxfixed = int64_t(1) << 47;
 
 enum { GO_ON, ENDED, ASKFT, DAMAGED };
@@ -68,9 +69,8 @@ struct machine {
     bool pending = false;     // known or nresults may be set
 };
 
-int64_t bounded(int64_t v) { return std::clamp(v, -maxfixed, maxfixed); }
-
-int64_t add(int64_t a, int64_t b) { return bounded(a + b); }
+int64_t add(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+int64_t sub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
 
 int64_t fixedof(const machine& m, int i) { return m.stack[i]; }
 
@@ -83,9 +83,9 @@ int64_t intof(const machine& m, int i) { return m.stack[i] >> 16; }
 // zero; the largest 32-bit value for a zero divisor.
 int64_t divfix(int64_t a, int64_t b)
 {
-    uint64_t ua = a < 0 ? uint64_t(-a) : uint64_t(a);
-    uint64_t ub = b < 0 ? uint64_t(-b) : uint64_t(b);
-    // Both are bounded by 2^47: shifted by 16 they still fit.
+    // Bounded by 2^47, the dividend shifted by 16 still fits.
+    uint64_t ua = std::min(a < 0 ? 0 - uint64_t(a) : uint64_t(a), uint64_t(maxfixed));
+    uint64_t ub = b < 0 ? 0 - uint64_t(b) : uint64_t(b);
     int64_t q = ub > 0 ? int64_t(std::min<uint64_t>(((ua << 16) + (ub >> 1)) / ub, maxfixed))
                        : 0x7FFFFFFF;
     return (a < 0) != (b < 0) ? -q : q;
@@ -94,11 +94,11 @@ int64_t divfix(int64_t a, int64_t b)
 // A coordinate in whole font units as FreeType's loader leaves it: made
 // 1/64 units, rounding half away from zero, then cut to whole units toward
 // minus infinity.
-double unit(int64_t v)
+[[gnu::always_inline]] inline double unit(int64_t v)
 {
     if ((v & 0xffff) == 0) return double(v >> 16);
-    int64_t a = v < 0 ? -v : v;
-    int64_t t = (a * 1024 + 0x8000) >> 16;
+    uint64_t a = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    int64_t t = int64_t((a * 1024 + 0x8000) >> 16);   // exact below 2^54
     return double((v < 0 ? -t : t) >> 10);
 }
 
@@ -286,7 +286,7 @@ int seac(machine& m)
     int64_t asb = fixedof(m, sp - 5), adx = fixedof(m, sp - 4), ady = fixedof(m, sp - 3);
     int r = component(m, intof(m, sp - 2), 0, 0);
     if (r != ENDED) return r;
-    return component(m, intof(m, sp - 1), add(m.sbx, add(adx, -asb)), ady);
+    return component(m, intof(m, sp - 1), add(m.sbx, sub(adx, asb)), ady);
 }
 
 // Runs one glyph program or subroutine; GO_ON when it returned.
