@@ -195,7 +195,8 @@ TEST(FixtureFont, GlyphNameGivenTwice)
 // Every number of the AFM file in thousandths of the em, through the
 // FontMatrix. The font: FontBBox 0 -400 2048 1800, UnderlinePosition
 // -132.5 and UnderlineThickness 50; H with the width 1024 and the outline
-// 100 to 1100 by -155 to 620; StdHW 41 and StdVW 87.
+// 100 to 1100 by -155 to 620; K, which FreeType's loader draws, with the
+// width 612 and the outline 10 to 410 by 0 to 600; StdHW 41 and StdVW 87.
 TEST(FixtureFont, FontMatrixScales)
 {
     struct row {
@@ -206,32 +207,38 @@ TEST(FixtureFont, FontMatrixScales)
         const char* position;
         const char* thickness;
         const char* stems;   // StdHW and StdVW
+        long kwidth;
+        std::vector<long> kbox;   // none: not checked
     };
     const row rows[] = {
         // The usual em of 1000, however the matrix is written: as it stands.
         {"[0.001 0 0 0.001 0 0]", 1024, {100, -155, 1100, 620}, "0 -400 2048 1800", "-132.5",
-         "50", "41 87"},
+         "50", "41 87", 612, {10, 0, 410, 600}},
         {"[.001 0 0 .001 0 0]", 1024, {100, -155, 1100, 620}, "0 -400 2048 1800", "-132.5", "50",
-         "41 87"},
+         "41 87", 612, {10, 0, 410, 600}},
         // An em of 2048, each number times 1000/2048: width 500; box 48.8
         // (down to 48), -75.7 (-76), 537.1 (up to 538), 302.7 (303);
         // FontBBox 0, -195.3 (-196), 1000, 878.9 (879); underline -64.7
         // and 24.4, rounded to -65 and 24; stems 20.02 and 42.48, to 20
-        // and 42.
+        // and 42; K 298.8 (299) wide, 4.9 (4) to 200.2 (201) by 0 to
+        // 293.0 (293).
         {"[0.00048828125 0 0 0.00048828125 0 0]", 500, {48, -76, 538, 303}, "0 -196 1000 879",
-         "-65", "24", "20 42"},
+         "-65", "24", "20 42", 299, {4, 0, 201, 293}},
         // An em of 775, times 1.29032: width 1321.3 (1321); box 129.0
         // (129), -155 and 620 to exactly -200 and 800, 1419.4 (1420);
         // FontBBox 0, -516.1 (-517), 2642.6 (2643), 2322.6 (2323);
         // underline -171.0 (-171) and 64.5 (65); stems 52.9 (53), 112.3
-        // (112).
+        // (112); K 789.7 (790) wide, 12.9 (12) to 529.0 (530) by 0 to
+        // 774.2 (775).
         {"[0.00129032 0 0 0.00129032 0 0]", 1321, {129, -200, 1420, 800}, "0 -517 2643 2323",
-         "-171", "65", "53 112"},
+         "-171", "65", "53 112", 790, {12, 0, 530, 775}},
         // Across by 0.5, up by 2 (times 1000), the slant left out: width
         // 512; box 50, -310, 550, 1240; FontBBox 0 -800 1024 3600;
-        // underline -265 and 100; stems 82 and 43.5 (44).
+        // underline -265 and 100; stems 82 and 43.5 (44). K is 306 wide;
+        // its box comes through FreeType's loader, which slants and rounds
+        // the outline, that slant undone: to a unit, not checked.
         {"[0.0005 0 0.0003 0.002 0 0]", 512, {50, -310, 550, 1240}, "0 -800 1024 3600", "-265",
-         "100", "82 44"},
+         "100", "82 44", 306, {}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.matrix);
@@ -243,7 +250,8 @@ TEST(FixtureFont, FontMatrixScales)
         spec.glyphs = {{"H",
                         "0 1024 hsbw 100 -155 rmoveto 1000 0 rlineto 0 775 rlineto -1000 0 rlineto "
                         "closepath endchar",
-                        {72}}};
+                        {72}},
+                       {"K", "10 612 hsbw 0 0 rmoveto 100 200 300 400 rlineto endchar", {75}}};
         made m = afmof(spec);
         ASSERT_TRUE(m.written) << m.run.out;
         EXPECT_EQ(m.afm.chars["H"].width, r.width);
@@ -253,6 +261,10 @@ TEST(FixtureFont, FontMatrixScales)
         EXPECT_EQ(m.afm.header["UnderlinePosition"], r.position);
         EXPECT_EQ(m.afm.header["UnderlineThickness"], r.thickness);
         EXPECT_EQ(m.afm.header["StdHW"] + " " + m.afm.header["StdVW"], r.stems);
+        EXPECT_EQ(m.afm.chars["K"].width, r.kwidth);
+        if (!r.kbox.empty()) {
+            EXPECT_EQ(m.afm.chars["K"].box, r.kbox);
+        }
     }
 }
 
