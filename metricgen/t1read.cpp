@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -213,12 +214,7 @@ bool decimal(std::string_view w, double& v)
     if (w.size() > 24 || w.find_first_not_of("-.0123456789") != std::string_view::npos)
         return false;
     auto [rest, err] = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (err == std::errc() && rest == w.data() + w.size()) return true;
-    // from_chars wants a digit before the point.
-    if (w.empty() || w[0] != '.') return false;
-    std::string zero = "0" + std::string(w);
-    auto [rest0, err0] = std::from_chars(zero.data(), zero.data() + zero.size(), v);
-    return err0 == std::errc() && rest0 == zero.data() + zero.size();
+    return err == std::errc() && rest == w.data() + w.size();
 }
 
 // The em of a FontMatrix that scales alike across and up, [s 0 0 s 0 0]:
