@@ -72,17 +72,33 @@ static void pfbseeds()
     put("pfb", "small.pfb", p.str());
 }
 
-// A made font, and the same with its private dictionary and programs in
-// the clear text.
+// Type 1 fonts in the shapes metricgen's engine reads itself and in those
+// it leaves to FreeType: an em of other than 1000, numbers past 32767,
+// FontInfo strings with escapes, a slanted FontMatrix, a glyph name given
+// twice; and a PFB file, as made and with its private dictionary and
+// programs in the clear text.
 static void fontseeds()
 {
     t1fontspec spec;
-    spec.subrs = {"return", "0 100 rlineto return"};
-    spec.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 1 callsubr closepath endchar", {65}},
+    spec.fontmatrix = "[0.00129032 0 0 0.00129032 0 0]";
+    spec.notice = "\\050c\\051 \\\\ \\(x\\)";
+    spec.glyphs = {{"A", "20 40000 hsbw 0 0 rmoveto 100000 2 div 0 rlineto 0 50000 rlineto "
+                         "2 -600 0 50022 0 -49921 rrcurveto closepath endchar", {65}},
+                   {"B", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar", {66}},
+                   {"A", "0 600 hsbw endchar", {}}};
+    put("font", "em775.pfa", t1font(spec));
+    spec.fontmatrix = "[.001 0 0 .001 0 0]";
+    put("font", "em1000.pfa", t1font(spec));
+    spec.fontmatrix = "[0.0005 0 0.0002 0.002 0 0]";
+    put("font", "slanted.pfa", t1font(spec));
+
+    t1fontspec made;
+    made.subrs = {"return", "0 100 rlineto return"};
+    made.glyphs = {{"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 1 callsubr closepath endchar", {65}},
                    {"B", "0 500 hsbw 0 0 rmoveto 10 20 30 40 rlineto endchar", {66}}};
-    put("font", "made.pfb", t1pfb(spec));
-    spec.clearprivate = true;
-    put("font", "clear-private.pfb", t1pfb(spec));
+    put("font", "made.pfb", t1pfb(made));
+    made.clearprivate = true;
+    put("font", "clear-private.pfb", t1pfb(made));
 }
 
 int main(int argc, char** argv)
