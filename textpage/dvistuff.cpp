@@ -31,9 +31,15 @@ static int symbolfont;         // 1 while the current font is a symbol font
 
 // The DVI registers; w and x hold distances already rounded to whole cells.
 static int32_t h, v, w, x, y, z;
+// With -U, where h stands in the file's units, unrounded, and the spacing
+// registers likewise: accents go with the letters they were set over by
+// these positions, whatever the width of a cell. Characters have no width
+// here (no metrics are read); each counts as half its font's size.
+static int64_t realh, realw, realx;
 
 struct stackentry {
     int32_t h, v, w, x, y, z;
+    int64_t realh, realw, realx;
 };
 static std::vector<stackentry> stack;
 static int32_t sptr;           // entries of `stack` in use
@@ -196,6 +202,7 @@ struct font_entry {
     font_entry* next;
     std::string name;   // area and name run together
     fontkind kind;      // what the name tells: encoding, symbol font, upTeX
+    int32_t size;       // s of the definition: the size the font is used at
 };
 static font_entry* fonts;
 static std::unordered_map<int32_t, font_entry*> fontindex;   // the same entries by number
@@ -203,6 +210,7 @@ static std::array<font_entry*, 256> smallfonts;              // those of numbers
 
 // The current font's kind; a font number never defined is a text font.
 static fontkind currentfont{OT1, false, false};
+static int32_t fontsize;   // the current font's size; 0 for a font never defined
 
 // The default output of one code: up to seven characters.
 struct asciitext {
@@ -227,19 +235,22 @@ static const unicodecodes* unicodefont = &unicodetables[OT1];   // the current f
 static void fontdef(int width)
 {
     int32_t k = num(width);
-    skip(12);   // checksum, scale, design size
+    skip(4);   // checksum
+    int32_t size = snum(4);
+    skip(4);   // design size
     int length = num(1);
     length += num(1);
     std::string name;
     for (int i = 0; i < length; ++i) name += char(needbyte());
     font_entry*& entry = fontindex[k];
     if (!entry) {
-        entry = new font_entry{k, fonts, "", {}};
+        entry = new font_entry{k, fonts, "", {}, 0};
         fonts = entry;
         if (uint32_t(k) < smallfonts.size()) smallfonts[size_t(k)] = entry;
     }
     entry->name = std::move(name);
     entry->kind = fontencoding(entry->name);
+    entry->size = size;
 }
 
 static void setfont(int32_t k)
@@ -251,6 +262,7 @@ static void setfont(int32_t k)
         entry = found->second;
     }
     currentfont = entry ? entry->kind : fontkind{OT1, false, false};
+    fontsize = entry ? entry->size : 0;
     symbolfont = currentfont.symbol;
     asciifont = symbolfont ? &symtable : currentfont.enc == T1 ? &t1table : currentfont.enc == TS1 ? &ts1table : &normtable;
     bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
@@ -268,7 +280,8 @@ constexpr int NOCOL = -51;
 constexpr char32_t WIDEFILL = 0x110000;   // the right half of a two-column character
 constexpr char32_t ACCENT = 0x20000000;   // flag: an accent glyph, awaiting its letter
 constexpr char32_t EXTRA = 0x40000000;    // flag: index into `extras`, a letter with its marks
-constexpr char32_t CODEMASK = 0x1fffffff;
+constexpr char32_t LONEMARK = 0x10000000; // flag: a combining mark on a blank
+constexpr char32_t CODEMASK = 0x0fffffff;
 
 struct textline {
     int32_t vv;           // the v at which the line was made
@@ -294,7 +307,6 @@ static std::pmr::map<int32_t, textline*> middlelines(&linenodes);
 static int placedcolumn;                      // where outchar put its last character
 static std::vector<std::u32string> extras;    // the page's cells of more than one code point
 static textline* sparelines;                 // lines of earlier pages, blank again, by `next`
-static bool accentsonpage;                    // with -U: an accent glyph was placed on the page
 static textline blankline;                    // all cells blank (set up by maketables)
 
 // A blank line: one of an earlier page when there is one, so that memory
@@ -392,29 +404,28 @@ static char32_t extracell(std::u32string text)
     return EXTRA | char32_t(extras.size() - 1);
 }
 
-// A Latin letter, which an accent beside it is put on.
-static bool islatinletter(char32_t c)
+// A letter that an accent set over it is put on: Latin, Greek (math's
+// accents) or Cyrillic.
+static bool isletter(char32_t c)
 {
-    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7);
+    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7) ||
+           (c >= 0x386 && c < 0x482 && c != 0x387);
 }
 
-// With -U, a letter with an accent glyph in its own column or one beside
-// it (the rightmost counts) takes the accent's cell, as one character.
-static bool putaccent(textline* line, int& col, char32_t& ch)
+// A cell with a combining mark added: the precomposed letter where Unicode
+// has one, else the cell's text followed by the mark.
+static char32_t withmark(char32_t cell, char32_t mark)
 {
-    if (!accentsonpage || !islatinletter(ch)) return false;
-    for (int c = std::min(col + 1, MAXCOL - 1); c >= std::max(col - 1, MINCOL); --c) {
-        char32_t cell = line->cell(c);
-        if (!(cell & ACCENT) || (cell & EXTRA)) continue;
-        char32_t mark = combiningof(cell & CODEMASK);
-        // TeX puts accents over a dotless i or j.
-        char32_t base = mark < 0x323 && ch == 0x131 ? U'i' : mark < 0x323 && ch == 0x237 ? U'j' : ch;
-        char32_t composed = compose(base, mark);
-        ch = composed ? composed : mark ? extracell({base, mark}) : ch;
-        col = c;
-        return true;
+    if (cell & EXTRA) {
+        std::u32string& text = extras[cell & CODEMASK];
+        if (text.size() < 8) text += mark;   // bounded: one cell cannot grow without end
+        return cell;
     }
-    return false;
+    if (cell & LONEMARK) return extracell({U' ', cell & CODEMASK, mark});
+    // TeX puts accents over a dotless i or j.
+    char32_t base = mark < 0x323 && cell == 0x131 ? U'i' : mark < 0x323 && cell == 0x237 ? U'j' : cell;
+    char32_t composed = compose(base, mark);
+    return composed ? composed : extracell({base, mark});
 }
 
 // A combining mark joins the character before it, taking no column;
@@ -424,13 +435,7 @@ static bool putmark(textline* line, int col, char32_t mark)
     int at = col - 1;
     if (at > MINCOL && line->cell(at) == WIDEFILL) --at;
     if (at < MINCOL || at >= MAXCOL || line->cell(at) == U' ' || line->cell(at) < 32) return false;
-    char32_t& cell = line->cell(at);
-    if (cell & EXTRA) {
-        std::u32string& text = extras[cell & CODEMASK];
-        if (text.size() < 8) text += mark;   // bounded: one cell cannot grow without end
-    } else {
-        cell = extracell({cell & ~ACCENT, mark});
-    }
+    line->cell(at) = withmark(line->cell(at), mark);
     return true;
 }
 
@@ -438,9 +443,15 @@ static bool putmark(textline* line, int col, char32_t mark)
 // nothing (control characters).
 static int cellsof(char32_t ch)
 {
-    if (ch & (ACCENT | EXTRA)) ch &= CODEMASK;
+    if (ch & (ACCENT | EXTRA | LONEMARK)) ch &= CODEMASK;
     if (ch < 32 || (ch >= 127 && ch < 160)) return -1;
     return columnsof(ch);
+}
+
+static void usecolumns(textline* line, int first, int last)
+{
+    if (last > line->lastcolumn) line->lastcolumn = last;
+    if (first < firstcolumn) firstcolumn = first;
 }
 
 // Stores ch, of width cells, at col on line, or at the next blank cell(s)
@@ -469,9 +480,7 @@ static int cellsof(char32_t ch)
         line->cell(col) = ch;
         if (width == 2) line->cell(col + 1) = WIDEFILL;
     }
-    int last = std::min(col + width - 1, MAXCOL);
-    if (last > line->lastcolumn) line->lastcolumn = last;
-    if (col < firstcolumn) firstcolumn = col;
+    usecolumns(line, col, std::min(col + width - 1, MAXCOL));
     h = plus(h, int64_t(width) * charwidth);
     placedcolumn = col;
     return moved + width;
@@ -484,21 +493,177 @@ static textline* lineforv()
     return currentline;
 }
 
+// ---- Accents with -U -------------------------------------------------------
+
+// An accent glyph is held, unplaced, until the next character comes. By
+// their positions in the file's units it then goes with the letter it was
+// set over: the one after it (TeX's accent: the glyph, a kern back, the
+// letter), or the one before it (an accent boxed over a letter set first),
+// or else it stands alone in the cell it would have taken.
+struct heldaccent {
+    char32_t glyph;     // the accent as a character of its own
+    char32_t mark;      // the combining mark it stands for
+    textline* line;
+    int col;            // the cell it takes standing alone
+    int cells;          // cells by which it moved h; 0 once a pop took them back
+    int depth;          // sptr when it was set
+    int32_t vpos;
+    int64_t at;         // realh where it was set
+    int32_t size;       // its font's size
+};
+constexpr int MAXHELD = 4;   // accents over accents, as in Vietnamese
+static heldaccent held[MAXHELD];
+static int nheld;
+static char32_t pairedmarks[MAXHELD];   // the marks the next character takes
+static int npaired;
+
+// The last letter placed, for an accent set after it; line null when
+// another character came since.
+static struct {
+    textline* line;
+    int col;
+    int32_t vpos;
+    int64_t at;
+} lastletter;
+
+static int64_t charat;      // realh of the character being placed
+static bool firstofchar;    // the code point at hand is the first of its character's text
+
+// Whether a letter at (at, vpos) can carry the accent, and how far the
+// accent is from its start. An accent centred over a letter starts up to
+// half a letter's width to its right, or a little to its left when the
+// accent is the wider; a character beside it is a whole width away, which
+// counts as half the font's size. So a letter that comes after the accent
+// may start from 3/8 of the size right of the accent to a whole size left
+// of it (a wide letter under a math accent); one that came before, which
+// TeX sets so only under an accent boxed with it, within 3/8 either way.
+// Up or down, within the size.
+static bool nearaccent(const heldaccent& a, int64_t at, int32_t vpos, bool after, int64_t& distance)
+{
+    int64_t offset = a.at - at;   // how far right of the letter's start the accent is
+    distance = std::abs(offset);
+    int64_t size = a.size;
+    bool across = offset * 8 >= -3 * size && (after ? offset <= size : offset * 8 <= 3 * size);
+    return across && std::abs(int64_t(vpos) - a.vpos) <= size;
+}
+
+// An accent set below its letter (plain TeX's bar under a letter is the
+// macron, lowered) stands for its mark's form below.
+static char32_t markfor(const heldaccent& a, int32_t letterv)
+{
+    static const std::pair<char32_t, char32_t> below[] = {
+        {0x300, 0x316}, {0x301, 0x317}, {0x302, 0x32d}, {0x303, 0x330}, {0x304, 0x331},
+        {0x306, 0x32e}, {0x307, 0x323}, {0x308, 0x324}, {0x30a, 0x325}, {0x30c, 0x32c}};
+    if ((int64_t(a.vpos) - letterv) * 8 <= a.size) return a.mark;
+    for (auto [above, under] : below)
+        if (above == a.mark) return under;
+    return a.mark;
+}
+
+// An accent that goes with a letter takes no cell: the move it made is
+// taken back, if h still holds it.
+static void releaseaccent(const heldaccent& a)
+{
+    h = plus(h, -int64_t(a.cells) * charwidth);
+}
+
+static void placeaccent(const heldaccent& a)
+{
+    int col = a.col;
+    while (col < MAXCOL && a.line->cell(col) != U' ') ++col;
+    a.line->cell(col) = col < MAXCOL ? a.glyph : '@';
+    usecolumns(a.line, col, col);
+}
+
+// Settles the accents held, before ch is placed on `line` at (charat, v);
+// ch 0 at the end of the page. The marks ch takes go into pairedmarks.
+// Returns the cell ch takes in place of its own: that of an accent whose
+// move h still holds (TeX's accent and its letter stand where the accent
+// began), or NOCOL.
+static int settleaccents(char32_t ch, const textline* line)
+{
+    int anchor = NOCOL;
+    npaired = 0;
+    bool letter = ch && isletter(ch);
+    for (int i = 0; i < nheld; ++i) {
+        const heldaccent& a = held[i];
+        int64_t after = 0, before = 0;
+        bool withnext = letter && nearaccent(a, charat, v, true, after);
+        bool withlast = lastletter.line && nearaccent(a, lastletter.at, lastletter.vpos, false, before);
+        if (withnext && (!withlast || after <= before)) {
+            pairedmarks[npaired++] = markfor(a, v);
+            if (anchor == NOCOL && a.cells > 0 && a.line == line) anchor = a.col;
+            else releaseaccent(a);
+        } else if (withlast) {
+            char32_t& cell = lastletter.line->cell(lastletter.col);
+            cell = withmark(cell, markfor(a, lastletter.vpos));
+            releaseaccent(a);
+        } else {
+            placeaccent(a);
+        }
+    }
+    nheld = 0;
+    return anchor;
+}
+
+// Holds an accent glyph set at col; it moves h as a character would.
+static int holdaccent(textline* line, int col, char32_t glyph, char32_t mark)
+{
+    if (nheld == MAXHELD) settleaccents(0, nullptr);
+    int stop = col;
+    while (stop < MAXCOL && line->cell(stop) != U' ') ++stop;
+    int cells = stop - col + 1;
+    h = plus(h, int64_t(cells) * charwidth);
+    held[nheld++] = {glyph, mark, line, stop, cells, sptr, v, charat, fontsize};
+    return cells;
+}
+
+// A pop to below where an accent was set takes back the move it made.
+static void popaccents()
+{
+    for (int i = 0; i < nheld; ++i)
+        if (sptr < held[i].depth) held[i].cells = 0;
+}
+
 // outchar for -U: ch is a code point, perhaps flagged as an accent.
 [[gnu::noinline]] static int outunicode(char32_t ch)
 {
-    textline* line = lineforv();
-    int col = column(h);
-    if (ch & ACCENT) accentsonpage = true;
+    char32_t mark = ch & ACCENT ? combiningof(ch & CODEMASK) : 0;
+    ch &= ~ACCENT;
     // Most text is Latin, of one column each.
     int width = (ch >= 32 && ch < 127) || (ch >= 160 && ch < 0x300) ? 1 : cellsof(ch);
+    // A TeX font's glyph that is a combining mark (math's vector arrow) is
+    // an accent as well.
+    bool fontmark = width == 0 && firstofchar && !currentfont.unicode;
+    firstofchar = false;
+    if (fontmark) mark = ch;
+    textline* line = lineforv();
+    if (mark && fontsize > 0) return holdaccent(line, column(h), fontmark ? ch | LONEMARK : ch, mark);
+    int anchor = nheld ? settleaccents(ch, line) : NOCOL;
+    int col = column(h);
     if (width == 0) {
         if (putmark(line, col, ch)) return 0;
-        ch = extracell({U' ', ch});   // a mark on nothing stands on a blank
+        ch |= LONEMARK;   // a mark on nothing stands on a blank
         width = 1;
     }
-    bool merged = width > 0 && !(ch & ACCENT) && putaccent(line, col, ch);
-    return storechar(line, col, ch, std::max(width, 1), merged, width > 0);
+    // The letter under an accent goes where the accent began, if that is
+    // near where it falls itself.
+    int64_t own = int64_t(h) / charwidth;
+    if (anchor != NOCOL && std::abs(own - anchor) <= 8) {
+        h = plus(h, int64_t(anchor - col) * charwidth);
+        col = anchor;
+    }
+    int moved = storechar(line, col, ch, std::max(width, 1), false, width > 0);
+    if (width > 0) {
+        bool stored = placedcolumn < MAXCOL;
+        for (int i = 0; i < npaired && stored; ++i) line->cell(placedcolumn) = withmark(line->cell(placedcolumn), pairedmarks[i]);
+        npaired = 0;
+        lastletter.line = stored && isletter(ch) ? line : nullptr;
+        lastletter.col = placedcolumn;
+        lastletter.vpos = v;
+        lastletter.at = charat;
+    }
+    return moved;
 }
 
 // Places one character at (h, v); returns the cells by which h moved.
@@ -583,6 +748,9 @@ static void outtext(const asciitext& t)
 // With -U: the Unicode text of a code in the current font.
 static void unicodechar(uint32_t code)
 {
+    charat = realh;
+    realh += fontsize / 2;
+    firstofchar = true;
     if (code < 256 && unicodefont) {
         if (char32_t u = (*unicodefont)[code]) {
             outunicode(u);
@@ -631,11 +799,13 @@ static void setchar(uint32_t code)
 static void putcharacter(uint32_t code)
 {
     int32_t saveh = h;
+    int64_t saverealh = realh;
     if (code > 127 || utf8out || (asciifont != &normtable && asciifont != &symtable))
         setchar(code);
     else
         outchar(code);
     h = saveh;
+    realh = saverealh;
 }
 
 // ---- Page interpretation -------------------------------------------------
@@ -645,12 +815,16 @@ static void putcharacter(uint32_t code)
 static int32_t horizontalmove(int32_t d)
 {
     int64_t cw = charwidth;
-    if (std::abs(int64_t(d)) <= cw / 4) return 0;
+    if (std::abs(int64_t(d)) <= cw / 4) {
+        realh += d;
+        return 0;
+    }
     int64_t t = 3 * cw / 4;
     int64_t reach = d > 0 ? d + t : d - t;
     // A 32-bit division where it suffices: it is several times faster.
     int64_t n = reach == int32_t(reach) ? int32_t(reach) / charwidth : reach / cw;
     h = plus(h, n * cw);
+    realh += d;
     return plus(0, n * cw);
 }
 
@@ -710,6 +884,8 @@ static void ruleaux(int32_t width, int32_t height, int ch)
 static void rule(int moving, int32_t width, int32_t height)
 {
     int32_t saveh = h;
+    charat = realh;
+    if (moving) realh += width;
     if (height <= 0 || width <= 0) {
         h = plus(h, width);
     } else {
@@ -728,7 +904,9 @@ static void initpage()
     lowerlines.clear();
     upperlines.clear();
     middlelines.clear();
-    accentsonpage = false;
+    realh = realw = realx = 0;
+    nheld = 0;
+    lastletter.line = nullptr;
     currentline = newline(nullptr, nullptr);
     firstcolumn = MAXCOL;
     bool first = pageswitchon ? (sequenceon ? pagecounter : pagenr) == firstpage->page
@@ -759,19 +937,21 @@ static void dopage()
         case EOP: return;
         case PUSH:
             if (sptr >= stackmax) errorexit(2);
-            stack[size_t(sptr++)] = {h, v, w, x, y, z};
+            stack[size_t(sptr++)] = {h, v, w, x, y, z, realh, realw, realx};
             break;
         case POP: {
             if (sptr == 0) errorexit(3);
             const stackentry& s = stack[size_t(--sptr)];
             h = s.h, v = s.v, w = s.w, x = s.x, y = s.y, z = s.z;
+            realh = s.realh, realw = s.realw, realx = s.realx;
+            if (nheld) popaccents();
             break;
         }
         case RIGHT: horizontalmove(snum(width)); break;
-        case W0: h = plus(h, w); break;
-        case W: w = horizontalmove(snum(width)); break;
-        case X0: h = plus(h, x); break;
-        case X: x = horizontalmove(snum(width)); break;
+        case W0: h = plus(h, w); realh += realw; break;
+        case W: realw = snum(width); w = horizontalmove(int32_t(realw)); break;
+        case X0: h = plus(h, x); realh += realx; break;
+        case X: realx = snum(width); x = horizontalmove(int32_t(realx)); break;
         case DOWN: v = plus(v, snum(width)); break;
         case Y0: v = plus(v, y); break;
         case Y: y = snum(width); v = plus(v, y); break;
@@ -836,6 +1016,9 @@ static char* putcell(char* out, char32_t cell)
 {
     if (cell & EXTRA) {
         for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
+    } else if (cell & LONEMARK) {
+        *out++ = ' ';
+        out = pututf8(out, cell & CODEMASK);
     } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
         out = pututf8(out, cell & CODEMASK);
     }
@@ -890,6 +1073,7 @@ static void putcells(const char32_t* cells, int count)
 
 static void printpage()
 {
+    if (nheld) settleaccents(0, nullptr);
     if (sptr != 0) std::fputs("textpage: warning - stack not empty at eop.\n", stderr);
     pagelength = 0;
     for (textline* line = firstline; line; line = line->next) {
