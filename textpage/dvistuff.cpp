@@ -1175,6 +1175,9 @@ static int skipnops()
     return c;
 }
 
+// num and den of the preamble: a unit of the file is num/den 10^-7 m.
+static int32_t unitnum, unitden;
+
 static void preamble()
 {
     filepos = 0;
@@ -1182,8 +1185,8 @@ static void preamble()
     if (opcode != 247) errorexit(9);
     opcode = num(1);
     if (!goodid(opcode)) errorexit(6);
-    int32_t unitnum = snum(4);
-    int32_t unitden = snum(4);
+    unitnum = snum(4);
+    unitden = snum(4);
     skip(4);   // mag: it scales positions and thresholds alike
     scalethresholds(unitnum, unitden);
     skip(num(1));
@@ -1270,10 +1273,150 @@ static void walkpages()
     }
 }
 
+// ---- The widest page, when the postamble does not tell it ----------------
+
+// A length of TeX's (a number and a unit, as "597.50787pt" or "210 true mm")
+// in the file's units; 0 when the text is none.
+static int64_t dimension(const std::string& text)
+{
+    static const std::pair<const char*, double> units[] = {
+        {"pt", 1.0}, {"bp", 72.27 / 72}, {"in", 72.27}, {"cm", 72.27 / 2.54}, {"mm", 72.27 / 25.4},
+        {"pc", 12.0}, {"dd", 1238.0 / 1157}, {"cc", 12 * 1238.0 / 1157}, {"sp", 1.0 / 65536}};
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    blanks();
+    size_t start = i;
+    double value = 0, scale = 1;
+    bool point = false;
+    for (; i < text.size() && ((text[i] >= '0' && text[i] <= '9') || (text[i] == '.' && !point)); ++i) {
+        if (text[i] == '.') {
+            point = true;
+        } else {
+            if (point) scale /= 10;
+            value = value * 10 + (text[i] - '0');
+        }
+    }
+    if (i == start) return 0;
+    blanks();
+    if (text.compare(i, 4, "true") == 0) i += 4;
+    blanks();
+    // One TeX point in the file's units; TeX's own unit where the preamble's is none.
+    double num = unitnum > 0 && unitden > 0 ? unitnum : 25400000.0;
+    double den = unitnum > 0 && unitden > 0 ? unitden : 473628672.0;
+    double point1 = 0.0254 / 72.27 * 1e7 * den / num;
+    for (auto [name, points] : units)
+        if (text.compare(i, 2, name) == 0) return int64_t(std::min(value * scale * points * point1, 2147483647.0));
+    return 0;
+}
+
+// The width of a special "papersize=width,height" (dvips's), or 0.
+static int64_t paperwidth(const std::string& special)
+{
+    const std::string key = "papersize=";
+    if (special.compare(0, key.size(), key) != 0) return 0;
+    return dimension(special.substr(key.size(), special.find(',') - key.size()));
+}
+
+// The widest page of the file, for a postamble that gives none: the widest
+// paper that a papersize special names, else the furthest right that its
+// pages reach. Characters count half their font's size, as no metrics are
+// read. The pages are only read here; fonts and positions are the walk's
+// own business afterwards.
+static int32_t widestpage()
+{
+    int64_t savepos = filepos;
+    int64_t paper = 0, reach = 0;
+    std::unordered_map<int32_t, int32_t> sizes;   // font sizes by number
+    std::vector<std::array<int64_t, 3>> saved;    // h, w and x of the pushes
+    int32_t size = 0;
+    for (;;) {
+        opcode = skipnops();
+        if (opcode != 139) break;   // post, or a fault the walk will report
+        skip(44);
+        int64_t hh = 0, ww = 0, xx = 0;
+        saved.clear();
+        for (bool page = true; page;) {
+            opcode = int32_t(needbyte());
+            const dvicommand& c = dvicommands[size_t(opcode)];
+            switch (c.group) {
+            case SETCHAR: hh += size / 2; break;
+            case SET: skip(c.width); hh += size / 2; break;
+            case PUT: skip(c.width); reach = std::max(reach, hh + size / 2); break;
+            case SETRULE:
+            case PUTRULE: {
+                skip(4);
+                int32_t width = snum(4);
+                reach = std::max(reach, hh + std::max(width, 0));
+                if (c.group == SETRULE) hh += width;
+                break;
+            }
+            case PUSH:
+                if (saved.size() < size_t(stackmax)) saved.push_back({hh, ww, xx});
+                break;
+            case POP:
+                if (!saved.empty()) {
+                    hh = saved.back()[0], ww = saved.back()[1], xx = saved.back()[2];
+                    saved.pop_back();
+                }
+                break;
+            case RIGHT: hh += snum(c.width); break;
+            case W0: hh += ww; break;
+            case W: ww = snum(c.width); hh += ww; break;
+            case X0: hh += xx; break;
+            case X: xx = snum(c.width); hh += xx; break;
+            case DOWN: case Y: case Z: skip(c.width); break;
+            case NOP: case Y0: case Z0: break;
+            case FNTNUM:
+            case FNT: {
+                int32_t k = c.group == FNT ? num(c.width) : opcode - 171;
+                auto found = sizes.find(k);
+                size = found == sizes.end() ? 0 : found->second;
+                break;
+            }
+            case XXX: {
+                uint32_t length = uint32_t(num(c.width));
+                if (length > 256) {
+                    skip(length);
+                    break;
+                }
+                std::string special;
+                for (uint32_t i = 0; i < length; ++i) special += char(needbyte());
+                paper = std::max(paper, paperwidth(special));
+                break;
+            }
+            case FNTDEF: {
+                int32_t k = num(c.width);
+                skip(4);
+                sizes[k] = snum(4);
+                skip(4);
+                int length = num(1);
+                skip(length + num(1));
+                break;
+            }
+            case DIR:
+                if (!utf8out) badcommand();
+                skip(1);
+                break;
+            case EOP: page = false; break;
+            default: badcommand();
+            }
+            reach = std::max(reach, hh);
+        }
+    }
+    filepos = savepos;
+    return int32_t(std::min<int64_t>(paper > 0 ? paper : reach, INT32_MAX));
+}
+
 void dvimain()
 {
     maketables();
     postamble();
     preamble();
+    if (maxpagewidth <= 0) {
+        maxpagewidth = widestpage();
+        charwidth = int32_t(maxpagewidth / (int64_t(ttywidth) + espace));
+    }
     walkpages();
 }
