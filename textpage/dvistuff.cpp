@@ -412,9 +412,9 @@ static bool isletter(char32_t c)
            (c >= 0x386 && c < 0x482 && c != 0x387);
 }
 
-// A cell with a combining mark added: the precomposed letter where Unicode
-// has one, else the cell's text followed by the mark.
-static char32_t withmark(char32_t cell, char32_t mark)
+// A cell with a combining mark added: the cell's text followed by the
+// mark, or for an accent the precomposed letter where Unicode has one.
+static char32_t withmark(char32_t cell, char32_t mark, bool accent)
 {
     if (cell & EXTRA) {
         std::u32string& text = extras[cell & CODEMASK];
@@ -422,6 +422,7 @@ static char32_t withmark(char32_t cell, char32_t mark)
         return cell;
     }
     if (cell & LONEMARK) return extracell({U' ', cell & CODEMASK, mark});
+    if (!accent) return extracell({cell, mark});
     // TeX puts accents over a dotless i or j.
     char32_t base = mark < 0x323 && cell == 0x131 ? U'i' : mark < 0x323 && cell == 0x237 ? U'j' : cell;
     char32_t composed = compose(base, mark);
@@ -435,7 +436,7 @@ static bool putmark(textline* line, int col, char32_t mark)
     int at = col - 1;
     if (at > MINCOL && line->cell(at) == WIDEFILL) --at;
     if (at < MINCOL || at >= MAXCOL || line->cell(at) == U' ' || line->cell(at) < 32) return false;
-    line->cell(at) = withmark(line->cell(at), mark);
+    line->cell(at) = withmark(line->cell(at), mark, false);
     return true;
 }
 
@@ -596,7 +597,7 @@ static int settleaccents(char32_t ch, const textline* line)
             else releaseaccent(a);
         } else if (withlast) {
             char32_t& cell = lastletter.line->cell(lastletter.col);
-            cell = withmark(cell, markfor(a, lastletter.vpos));
+            cell = withmark(cell, markfor(a, lastletter.vpos), true);
             releaseaccent(a);
         } else {
             placeaccent(a);
@@ -656,7 +657,7 @@ static void popaccents()
     int moved = storechar(line, col, ch, std::max(width, 1), false, width > 0);
     if (width > 0) {
         bool stored = placedcolumn < MAXCOL;
-        for (int i = 0; i < npaired && stored; ++i) line->cell(placedcolumn) = withmark(line->cell(placedcolumn), pairedmarks[i]);
+        for (int i = 0; i < npaired && stored; ++i) line->cell(placedcolumn) = withmark(line->cell(placedcolumn), pairedmarks[i], true);
         npaired = 0;
         lastletter.line = stored && isletter(ch) ? line : nullptr;
         lastletter.col = placedcolumn;
