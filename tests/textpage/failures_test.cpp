@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -149,6 +150,49 @@ TEST(TextpageFailures, SignalWhileWriting)
     EXPECT_EQ(readfile(dir.file("out.txt")), old);
 }
 
+// A FIFO named with -o whose reader goes away: a failed write (23) when the
+// caller ignores SIGPIPE, though a standard output's reader that goes is
+// no failure; ended by SIGPIPE when the caller left it at its default.
+TEST(TextpageFailures, FifoWhoseReaderLeaves)
+{
+    TempDir dir;
+    std::string big = dir.file("big.dvi"), fifo = dir.file("fifo");
+    writefile(big, bigdocument(300));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        RunOptions o;
+        o.ignorepipe = ignored;
+        o.args = {"-c", "head -c 10 \"$2\" >/dev/null & exec -a textpage \"$0\" -q -o \"$2\" \"$1\"",
+                  binpath("textpage"), big, fifo};
+        RunResult r = run("/bin/bash", o);
+        EXPECT_EQ(r.status, ignored ? 23 : 128 + SIGPIPE);
+        EXPECT_EQ(r.err, ignored ? "textpage: Cannot write output\n" : "");
+    }
+}
+
+// With -U, combining marks that fall beyond the last column print nothing,
+// and they take no memory: a page of a million needs what a page of as
+// many letters needs. The marks of a Unicode font, and a TeX font's
+// combining glyph (the math vector arrow), which is an accent.
+TEST(TextpageFailures, MarksBeyondTheLastColumn)
+{
+    auto beyond = [](const std::string& font, uint32_t code) {
+        return onepage([&](Dvi& d) {
+            d.fntdef(1, font).fnt(1).right(20000);
+            for (int i = 0; i < 1000000; ++i) d.setc(code);
+        });
+    };
+    RunResult letters = render(beyond("upjisr-h", 'a'), {"-U"});
+    EXPECT_EQ(letters.out, "@\n");
+    for (auto [font, code] : {std::pair<const char*, uint32_t>{"upjisr-h", 0x301}, {"cmmi10", 126}}) {
+        RunResult marks = render(beyond(font, code), {"-U"});
+        EXPECT_EQ(marks.status, 0) << font << ": " << marks.err;
+        EXPECT_EQ(marks.out, "@\n") << font;
+        EXPECT_LT(marks.maxrss, letters.maxrss + (8 << 20)) << font;
+    }
+}
+
 TEST(TextpagePager, QuitEarlyOrNotStartable)
 {
     TempDir dir;
@@ -172,6 +216,23 @@ TEST(TextpagePager, QuitEarlyOrNotStartable)
         EXPECT_EQ(r.status, 20);
         EXPECT_NE(r.err.find("textpage: Cannot create pipe to pager\n"), std::string::npos) << r.err;
     }
+}
+
+// PAGER set but empty is as unset (POSIX): the default pager runs.
+TEST(TextpagePager, EmptyPagerIsTheDefault)
+{
+    TempDir dir;
+    std::string doc = dir.file("doc.dvi"), got = dir.file("got");
+    writefile(doc, numberedpages({1}));
+    fs::create_directory(dir.file("bin"));
+    writefile(dir.file("bin/more"), "#!/bin/sh\ncat > '" + got + "'\n");
+    chmod(dir.file("bin/more").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    RunOptions tty{.pty = true};
+    tty.env = {"PAGER=", "PATH=" + dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin")};
+    RunResult r = runtextpage({doc}, tty);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(got), "p1\n");
 }
 
 }  // namespace
