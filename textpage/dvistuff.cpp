@@ -35,11 +35,11 @@ static int32_t h, v, w, x, y, z;
 // registers likewise: accents go with the letters they were set over by
 // these positions, whatever the width of a cell. Characters have no width
 // here (no metrics are read); each counts as half its font's size.
-static int64_t realh, realw, realx;
+static int32_t realh, realw, realx;
 
 struct stackentry {
     int32_t h, v, w, x, y, z;
-    int64_t realh, realw, realx;
+    int32_t realh, realw, realx;
 };
 static std::vector<stackentry> stack;
 static int32_t sptr;           // entries of `stack` in use
@@ -509,7 +509,7 @@ struct heldaccent {
     int cells;          // cells by which it moved h; 0 once a pop took them back
     int depth;          // sptr when it was set
     int32_t vpos;
-    int64_t at;         // realh where it was set
+    int32_t at;         // realh where it was set
     int32_t size;       // its font's size
 };
 constexpr int MAXHELD = 4;   // accents over accents, as in Vietnamese
@@ -524,10 +524,10 @@ static struct {
     textline* line;
     int col;
     int32_t vpos;
-    int64_t at;
+    int32_t at;
 } lastletter;
 
-static int64_t charat;      // realh of the character being placed
+static int32_t charat;      // realh of the character being placed
 static bool firstofchar;    // the code point at hand is the first of its character's text
 
 // Whether a letter at (at, vpos) can carry the accent, and how far the
@@ -539,9 +539,9 @@ static bool firstofchar;    // the code point at hand is the first of its charac
 // of it (a wide letter under a math accent); one that came before, which
 // TeX sets so only under an accent boxed with it, within 3/8 either way.
 // Up or down, within the size.
-static bool nearaccent(const heldaccent& a, int64_t at, int32_t vpos, bool after, int64_t& distance)
+static bool nearaccent(const heldaccent& a, int32_t at, int32_t vpos, bool after, int64_t& distance)
 {
-    int64_t offset = a.at - at;   // how far right of the letter's start the accent is
+    int64_t offset = int64_t(a.at) - at;   // how far right of the letter's start the accent is
     distance = std::abs(offset);
     int64_t size = a.size;
     bool across = offset * 8 >= -3 * size && (after ? offset <= size : offset * 8 <= 3 * size);
@@ -607,10 +607,11 @@ static int settleaccents(char32_t ch, const textline* line)
     return anchor;
 }
 
-// Holds an accent glyph set at col; it moves h as a character would.
-static int holdaccent(textline* line, int col, char32_t glyph, char32_t mark)
+// Holds an accent glyph; it moves h as a character would.
+static int holdaccent(textline* line, char32_t glyph, char32_t mark)
 {
     if (nheld == MAXHELD) settleaccents(0, nullptr);
+    int col = column(h);
     int stop = col;
     while (stop < MAXCOL && line->cell(stop) != U' ') ++stop;
     int cells = stop - col + 1;
@@ -639,7 +640,7 @@ static void popaccents()
     firstofchar = false;
     if (fontmark) mark = ch;
     textline* line = lineforv();
-    if (mark && fontsize > 0) return holdaccent(line, column(h), fontmark ? ch | LONEMARK : ch, mark);
+    if (mark && fontsize > 0) return holdaccent(line, fontmark ? ch | LONEMARK : ch, mark);
     int anchor = nheld ? settleaccents(ch, line) : NOCOL;
     int col = column(h);
     if (width == 0) {
@@ -750,7 +751,7 @@ static void outtext(const asciitext& t)
 static void unicodechar(uint32_t code)
 {
     charat = realh;
-    realh += fontsize / 2;
+    realh = plus(realh, fontsize / 2);
     firstofchar = true;
     if (code < 256 && unicodefont) {
         if (char32_t u = (*unicodefont)[code]) {
@@ -800,7 +801,7 @@ static void setchar(uint32_t code)
 static void putcharacter(uint32_t code)
 {
     int32_t saveh = h;
-    int64_t saverealh = realh;
+    int32_t saverealh = realh;
     if (code > 127 || utf8out || (asciifont != &normtable && asciifont != &symtable))
         setchar(code);
     else
@@ -816,16 +817,13 @@ static void putcharacter(uint32_t code)
 static int32_t horizontalmove(int32_t d)
 {
     int64_t cw = charwidth;
-    if (std::abs(int64_t(d)) <= cw / 4) {
-        realh += d;
-        return 0;
-    }
+    realh = plus(realh, d);
+    if (std::abs(int64_t(d)) <= cw / 4) return 0;
     int64_t t = 3 * cw / 4;
     int64_t reach = d > 0 ? d + t : d - t;
     // A 32-bit division where it suffices: it is several times faster.
     int64_t n = reach == int32_t(reach) ? int32_t(reach) / charwidth : reach / cw;
     h = plus(h, n * cw);
-    realh += d;
     return plus(0, n * cw);
 }
 
@@ -886,7 +884,7 @@ static void rule(int moving, int32_t width, int32_t height)
 {
     int32_t saveh = h;
     charat = realh;
-    if (moving) realh += width;
+    if (moving) realh = plus(realh, width);
     if (height <= 0 || width <= 0) {
         h = plus(h, width);
     } else {
@@ -949,10 +947,10 @@ static void dopage()
             break;
         }
         case RIGHT: horizontalmove(snum(width)); break;
-        case W0: h = plus(h, w); realh += realw; break;
-        case W: realw = snum(width); w = horizontalmove(int32_t(realw)); break;
-        case X0: h = plus(h, x); realh += realx; break;
-        case X: realx = snum(width); x = horizontalmove(int32_t(realx)); break;
+        case W0: h = plus(h, w); realh = plus(realh, realw); break;
+        case W: realw = snum(width); w = horizontalmove(realw); break;
+        case X0: h = plus(h, x); realh = plus(realh, realx); break;
+        case X: realx = snum(width); x = horizontalmove(realx); break;
         case DOWN: v = plus(v, snum(width)); break;
         case Y0: v = plus(v, y); break;
         case Y: y = snum(width); v = plus(v, y); break;
