@@ -172,24 +172,33 @@ TEST(TextpageFailures, FifoWhoseReaderLeaves)
 }
 
 // With -U, combining marks that fall beyond the last column print nothing,
-// and they take no memory: a page of a million needs what a page of as
+// and they take no memory: a page of two million needs what a page of as
 // many letters needs. The marks of a Unicode font, and a TeX font's
-// combining glyph (the math vector arrow), which is an accent.
+// combining glyph (the math vector arrow), which is an accent. The files
+// are all made first: a child's peak memory counts the test's own at the
+// fork.
 TEST(TextpageFailures, MarksBeyondTheLastColumn)
 {
-    auto beyond = [](const std::string& font, uint32_t code) {
-        return onepage([&](Dvi& d) {
-            d.fntdef(1, font).fnt(1).right(20000);
-            for (int i = 0; i < 1000000; ++i) d.setc(code);
-        });
-    };
-    RunResult letters = render(beyond("upjisr-h", 'a'), {"-U"});
-    EXPECT_EQ(letters.out, "@\n");
-    for (auto [font, code] : {std::pair<const char*, uint32_t>{"upjisr-h", 0x301}, {"cmmi10", 126}}) {
-        RunResult marks = render(beyond(font, code), {"-U"});
-        EXPECT_EQ(marks.status, 0) << font << ": " << marks.err;
-        EXPECT_EQ(marks.out, "@\n") << font;
-        EXPECT_LT(marks.maxrss, letters.maxrss + (8 << 20)) << font;
+    TempDir dir;
+    struct {
+        const char* font;
+        uint32_t code;
+    } pages[] = {{"upjisr-h", 'a'}, {"upjisr-h", 0x301}, {"cmmi10", 126}};
+    for (const auto& p : pages) {
+        writefile(dir.file(std::string(p.font) + std::to_string(p.code)), onepage([&](Dvi& d) {
+            d.fntdef(1, p.font).fnt(1).right(20000);
+            for (int i = 0; i < 2000000; ++i) d.setc(p.code);
+        }));
+    }
+    long letters = 0;
+    for (const auto& p : pages) {
+        RunResult r = runtextpage({"-q", "-U", dir.file(std::string(p.font) + std::to_string(p.code))});
+        EXPECT_EQ(r.status, 0) << p.font << ": " << r.err;
+        EXPECT_EQ(r.out, "@\n") << p.font;
+        if (p.code == 'a')
+            letters = r.maxrss;
+        else
+            EXPECT_LT(r.maxrss, letters + (16 << 20)) << p.font << " " << p.code;
     }
 }
 
