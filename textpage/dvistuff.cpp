@@ -211,6 +211,7 @@ static std::array<font_entry*, 256> smallfonts;              // those of numbers
 // The current font's kind; a font number never defined is a text font.
 static fontkind currentfont{OT1, false, false};
 static int32_t fontsize;   // the current font's size; 0 for a font never defined
+static int32_t halfsize;   // half of it: the width a character counts with -U
 
 // The default output of one code: up to seven characters.
 struct asciitext {
@@ -263,6 +264,7 @@ static void setfont(int32_t k)
     }
     currentfont = entry ? entry->kind : fontkind{OT1, false, false};
     fontsize = entry ? entry->size : 0;
+    halfsize = fontsize / 2;
     symbolfont = currentfont.symbol;
     asciifont = symbolfont ? &symtable : currentfont.enc == T1 ? &t1table : currentfont.enc == TS1 ? &ts1table : &normtable;
     bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
@@ -278,7 +280,7 @@ constexpr int NOCOL = -51;
 // A cell holds one character: a byte of the default output, or with -U a
 // Unicode code point, or one of these marks above Unicode's range.
 constexpr char32_t WIDEFILL = 0x110000;   // the right half of a two-column character
-constexpr char32_t ACCENT = 0x20000000;   // flag: an accent glyph, awaiting its letter
+constexpr char32_t ACCENT = 0x20000000;   // flag on a code of the tables: an accent glyph
 constexpr char32_t EXTRA = 0x40000000;    // flag: index into `extras`, a letter with its marks
 constexpr char32_t LONEMARK = 0x10000000; // flag: a combining mark on a blank
 constexpr char32_t CODEMASK = 0x0fffffff;
@@ -518,14 +520,14 @@ static int nheld;
 static char32_t pairedmarks[MAXHELD];   // the marks the next character takes
 static int npaired;
 
-// The last letter placed, for an accent set after it; line null when
-// another character came since.
+// The last character placed, which carries an accent set after it if it
+// is a letter; line null when it went into the overflow column.
 static struct {
     textline* line;
     int col;
     int32_t vpos;
     int32_t at;
-} lastletter;
+} lastplaced;
 
 static int32_t charat;      // realh of the character being placed
 static bool firstofchar;    // the code point at hand is the first of its character's text
@@ -586,18 +588,21 @@ static int settleaccents(char32_t ch, const textline* line)
     int anchor = NOCOL;
     npaired = 0;
     bool letter = ch && isletter(ch);
+    char32_t last = lastplaced.line ? lastplaced.line->cell(lastplaced.col) : 0;
+    if (last & EXTRA) last = extras[last & CODEMASK][0];
+    bool lastletter = lastplaced.line && !(last & LONEMARK) && isletter(last);
     for (int i = 0; i < nheld; ++i) {
         const heldaccent& a = held[i];
         int64_t after = 0, before = 0;
         bool withnext = letter && nearaccent(a, charat, v, true, after);
-        bool withlast = lastletter.line && nearaccent(a, lastletter.at, lastletter.vpos, false, before);
+        bool withlast = lastletter && nearaccent(a, lastplaced.at, lastplaced.vpos, false, before);
         if (withnext && (!withlast || after <= before)) {
             pairedmarks[npaired++] = markfor(a, v);
             if (anchor == NOCOL && a.cells > 0 && a.line == line) anchor = a.col;
             else releaseaccent(a);
         } else if (withlast) {
-            char32_t& cell = lastletter.line->cell(lastletter.col);
-            cell = withmark(cell, markfor(a, lastletter.vpos), true);
+            char32_t& cell = lastplaced.line->cell(lastplaced.col);
+            cell = withmark(cell, markfor(a, lastplaced.vpos), true);
             releaseaccent(a);
         } else {
             placeaccent(a);
@@ -627,13 +632,21 @@ static void popaccents()
         if (sptr < held[i].depth) held[i].cells = 0;
 }
 
-// outchar for -U: ch is a code point, perhaps flagged as an accent.
-[[gnu::noinline]] static int outunicode(char32_t ch)
+// Stores a character of the -U output, noting where, for an accent that
+// may come after it.
+[[gnu::always_inline]] static inline int placeunicode(textline* line, int col, char32_t ch, int width)
+{
+    int moved = storechar(line, col, ch, std::max(width, 1), false, width > 0);
+    if (width > 0) lastplaced = {placedcolumn < MAXCOL ? line : nullptr, placedcolumn, v, charat};
+    return moved;
+}
+
+// outunicode for an accent, a combining mark, or any character while
+// accents are held.
+[[gnu::noinline]] static int outaccented(char32_t ch, int width)
 {
     char32_t mark = ch & ACCENT ? combiningof(ch & CODEMASK) : 0;
     ch &= ~ACCENT;
-    // Most text is Latin, of one column each.
-    int width = (ch >= 32 && ch < 127) || (ch >= 160 && ch < 0x300) ? 1 : cellsof(ch);
     // A TeX font's glyph that is a combining mark (math's vector arrow) is
     // an accent as well.
     bool fontmark = width == 0 && firstofchar && !currentfont.unicode;
@@ -650,22 +663,27 @@ static void popaccents()
     }
     // The letter under an accent goes where the accent began, if that is
     // near where it falls itself.
-    int64_t own = int64_t(h) / charwidth;
-    if (anchor != NOCOL && std::abs(own - anchor) <= 8) {
+    if (anchor != NOCOL && std::abs(int64_t(h) / charwidth - anchor) <= 8) {
         h = plus(h, int64_t(anchor - col) * charwidth);
         col = anchor;
     }
-    int moved = storechar(line, col, ch, std::max(width, 1), false, width > 0);
-    if (width > 0) {
-        bool stored = placedcolumn < MAXCOL;
-        for (int i = 0; i < npaired && stored; ++i) line->cell(placedcolumn) = withmark(line->cell(placedcolumn), pairedmarks[i], true);
-        npaired = 0;
-        lastletter.line = stored && isletter(ch) ? line : nullptr;
-        lastletter.col = placedcolumn;
-        lastletter.vpos = v;
-        lastletter.at = charat;
-    }
+    int moved = placeunicode(line, col, ch, width);
+    if (width > 0 && lastplaced.line)
+        for (int i = 0; i < npaired; ++i)
+            line->cell(placedcolumn) = withmark(line->cell(placedcolumn), pairedmarks[i], true);
+    npaired = 0;
     return moved;
+}
+
+// outchar for -U: ch is a code point, perhaps flagged as an accent.
+[[gnu::noinline]] static int outunicode(char32_t ch)
+{
+    // Most text is Latin, of one column each.
+    int width = (ch >= 32 && ch < 127) || (ch >= 160 && ch < 0x300) ? 1 : cellsof(ch);
+    if ((ch & ACCENT) || width == 0 || nheld) [[unlikely]]
+        return outaccented(ch, width);
+    firstofchar = false;
+    return placeunicode(lineforv(), column(h), ch, width);
 }
 
 // Places one character at (h, v); returns the cells by which h moved.
@@ -751,7 +769,7 @@ static void outtext(const asciitext& t)
 static void unicodechar(uint32_t code)
 {
     charat = realh;
-    realh = plus(realh, fontsize / 2);
+    realh = plus(realh, halfsize);
     firstofchar = true;
     if (code < 256 && unicodefont) {
         if (char32_t u = (*unicodefont)[code]) {
@@ -905,7 +923,7 @@ static void initpage()
     middlelines.clear();
     realh = realw = realx = 0;
     nheld = 0;
-    lastletter.line = nullptr;
+    lastplaced.line = nullptr;
     currentline = newline(nullptr, nullptr);
     firstcolumn = MAXCOL;
     bool first = pageswitchon ? (sequenceon ? pagecounter : pagenr) == firstpage->page
@@ -1013,12 +1031,12 @@ static char* pututf8(char* out, char32_t c)
 constexpr size_t MAXCELLTEXT = 8 * 4;
 static char* putcell(char* out, char32_t cell)
 {
-    if (cell & EXTRA) {
+    if (cell < LONEMARK) [[likely]] {
+        if (cell != WIDEFILL && cell >= 32) out = pututf8(out, cell);
+    } else if (cell & EXTRA) {
         for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
-    } else if (cell & LONEMARK) {
+    } else {
         *out++ = ' ';
-        out = pututf8(out, cell & CODEMASK);
-    } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
         out = pututf8(out, cell & CODEMASK);
     }
     return out;
