@@ -3,9 +3,7 @@
 // found by the positions in the file's units, so that the cells' width
 // changes nothing. The documents are set as TeX sets them in cmr10, with
 // its widths.
-#include "fixture.h"
-
-#include <gtest/gtest.h>
+#include "fonts.h"
 
 #include <cmath>
 #include <map>
@@ -88,24 +86,6 @@ std::string cmrpage(const std::function<void(setter&)>& page)
         setter s{d};
         page(s);
     }, TEXTBLOCK);
-}
-
-std::string u8(const std::u32string& s)
-{
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xc0 | c >> 6);
-            out += char(0x80 | (c & 0x3f));
-        } else {
-            out += char(0xe0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
 }
 
 std::vector<std::string> words(const std::string& text)
