@@ -585,6 +585,9 @@ static void releaseaccent(const heldaccent& a)
 
 static void placeaccent(const heldaccent& a)
 {
+    // A glyph that is itself a combining mark joins the character before
+    // it, as any mark does.
+    if ((a.glyph & LONEMARK) && putmark(a.line, a.col, a.mark)) return;
     int col = a.col;
     while (col < MAXCOL && a.line->cell(col) != U' ') ++col;
     a.line->cell(col) = col < MAXCOL ? a.glyph : '@';
@@ -625,16 +628,20 @@ static int settleaccents(char32_t ch, const textline* line)
     return anchor;
 }
 
-// Holds an accent glyph; it moves h as a character would.
+// Holds an accent glyph; it moves h as a character would, unless it is
+// itself a combining mark, which takes no column.
 static int holdaccent(textline* line, char32_t glyph, char32_t mark)
 {
     if (nheld == MAXHELD) settleaccents(0, nullptr);
-    int col = column(h);
-    int stop = col;
-    while (stop < MAXCOL && line->cell(stop) != U' ') ++stop;
-    int cells = stop - col + 1;
-    h = plus(h, int64_t(cells) * charwidth);
-    held[nheld++] = {glyph, mark, line, stop, cells, sptr, v, charat, fontsize};
+    int col = column(h), cells = 0;
+    if (!(glyph & LONEMARK)) {
+        int stop = col;
+        while (stop < MAXCOL && line->cell(stop) != U' ') ++stop;
+        cells = stop - col + 1;
+        col = stop;
+        h = plus(h, int64_t(cells) * charwidth);
+    }
+    held[nheld++] = {glyph, mark, line, col, cells, sptr, v, charat, fontsize};
     return cells;
 }
 
