@@ -51,7 +51,10 @@ static int32_t plus(int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_
 // ---- Reading the file ----------------------------------------------------
 
 // One window of the file in memory; every read checks it against the end.
-static unsigned char inbuf[1 << 16];
+// Four bytes more, never filled, let a number be loaded whole wherever it
+// starts in the window.
+constexpr size_t WINDOW = 1 << 16;
+static unsigned char inbuf[WINDOW + 4];
 static int64_t bufstart;       // file offset of inbuf[0]
 static int64_t buflen;         // bytes valid in inbuf
 static int64_t filepos;        // offset of the next byte to read
@@ -62,7 +65,7 @@ static void loadbuffer(int64_t from)
     bufstart = from;
     buflen = 0;
     if (from < 0 || from >= dvisize || fseeko(DVIfile, from, SEEK_SET) != 0) return;
-    size_t want = size_t(std::min<int64_t>(sizeof inbuf, dvisize - from));
+    size_t want = size_t(std::min<int64_t>(WINDOW, dvisize - from));
     buflen = int64_t(std::fread(inbuf, 1, want, DVIfile));
 }
 
@@ -99,19 +102,26 @@ static void skip(int64_t n)
     if (filepos > dvisize) errorexit(E_EOF);
 }
 
-// Unsigned big-endian number of n bytes, wrapped into 32 bits.
-static int32_t num(int n)
+// A number that reaches beyond the window, byte by byte.
+[[gnu::noinline]] static int32_t numslow(int n)
 {
     uint32_t r = 0;
-    uint64_t i = uint64_t(filepos - bufstart);
-    if (i + uint64_t(n) <= uint64_t(buflen)) [[likely]] {
-        // All in the window: no test per byte.
-        for (int k = 0; k < n; ++k) r = r << 8 | inbuf[i + uint64_t(k)];
-        filepos += n;
-        return int32_t(r);
-    }
     for (int k = 0; k < n; ++k) r = r << 8 | needbyte();
     return int32_t(r);
+}
+
+// Unsigned big-endian number of n bytes, wrapped into 32 bits.
+static inline int32_t num(int n)
+{
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i + uint64_t(n) <= uint64_t(buflen) && n > 0) [[likely]] {
+        // All in the window: four bytes loaded at once, the first n kept.
+        const unsigned char* b = inbuf + i;
+        uint32_t r = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        filepos += n;
+        return int32_t(r >> (32 - 8 * n));
+    }
+    return numslow(n);
 }
 
 // Signed (two's complement) big-endian number of n bytes.
@@ -609,12 +619,57 @@ static void unicodechar(uint32_t code)
     for (int i = 0; i < e.len; ++i) outchar(encpool[e.at + i] | (e.accent ? ACCENT : 0));
 }
 
-static void dochar(uint32_t code)
+// A run of set_char commands in the default output, taken together: they
+// all go on the line the first one finds, since v stays where it is. A
+// character of one byte into a blank cell is stored here, in the cell
+// after the last one while h is not negative; anything else goes the
+// general way, through outchar.
+static void setrun(uint32_t code)
 {
-    if (utf8out) [[unlikely]]
-        unicodechar(code);
-    else
-        outtext((*asciifont)[code]);
+    textline* line = lineforv();
+    const asciicodes& table = *asciifont;
+    const int32_t cw = charwidth;
+    int32_t hh = h;
+    int col = column(hh);
+    const uint32_t onwardbelow = uint32_t(INT32_MAX - cw);
+    const bool plain = !scascii;   // -s looks around for accents
+    int last = line->lastcolumn, first = firstcolumn;
+    const uint64_t end = uint64_t(buflen);
+    uint64_t i = uint64_t(filepos - bufstart);   // the byte after the run's code
+    for (;;) {
+        const asciitext& t = table[code];
+        auto ch = static_cast<unsigned char>(t.text[0]);
+        char32_t& cell = line->cell(col);
+        // One printable character, a blank cell short of the overflow column.
+        if (plain && t.len == 1 && unsigned(ch - 32) < 95 && cell == U' ' && col < MAXCOL) [[likely]] {
+            cell = ch;
+            last = std::max(last, col);
+            first = std::min(first, col);
+            // From 0 to 2^31 - cw the next cell is one column on.
+            if (uint32_t(hh) < onwardbelow) [[likely]] {
+                hh += cw;
+                ++col;
+            } else {
+                hh = plus(hh, cw);
+                col = column(hh);
+            }
+        } else {
+            h = hh;
+            line->lastcolumn = last;
+            firstcolumn = first;
+            outtext(t);
+            hh = h;
+            col = column(hh);
+            last = line->lastcolumn;
+            first = firstcolumn;
+        }
+        if (i >= end || inbuf[i] >= 128) break;
+        code = inbuf[i++];
+    }
+    filepos = bufstart + int64_t(i);
+    h = hh;
+    line->lastcolumn = last;
+    firstcolumn = first;
 }
 
 // set1 to set4: "#", except where the font's encoding knows the code.
@@ -741,7 +796,10 @@ static void dopage()
     for (;;) {
         opcode = int32_t(needbyte());
         if (opcode < 128) {
-            dochar(opcode);
+            if (utf8out)
+                unicodechar(uint32_t(opcode));
+            else
+                setrun(uint32_t(opcode));
             continue;
         }
         int width = dvicommands[size_t(opcode)].width;
@@ -842,6 +900,17 @@ static char* putcell(char* out, char32_t cell)
     return out;
 }
 
+// Cells of the default output, one byte each; eight at a time, which the
+// compiler turns into a few vector instructions.
+static char* narrowcells(char* __restrict out, const char32_t* __restrict cells, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k) out[i + k] = char(cells[i + k]);
+    for (; i < count; ++i) out[i] = char(cells[i]);
+    return out + count;
+}
+
 // The cells of a line, count of them from `cells`, cut into pieces of the
 // output's width with continuation marks. Columns are counted, not bytes:
 // a two-column character whose left half would end a piece goes on to the
@@ -850,6 +919,20 @@ static void putcells(const char32_t* cells, int count)
 {
     // Room for every cell and a continuation mark after each.
     char* out = room(size_t(count) * (MAXCELLTEXT + 5));
+    if (!utf8out && !scascii) {
+        // Only -s stores a code below 32 (its ring accent) in the default
+        // output: every cell is written, and each piece is copied whole.
+        // A piece ends in a mark when two or more columns follow it.
+        int i = 0;
+        for (int piece = ttywidth - 1; count - i > piece + 1; piece = ttywidth - 3) {
+            out = narrowcells(out, cells + i, piece);
+            out = std::copy_n("*\n *", 4, out);
+            i += piece;
+        }
+        out = narrowcells(out, cells + i, count - i);
+        pagelength = size_t(out - pagetext.data());
+        return;
+    }
     if (count <= ttywidth) {
         if (utf8out) {
             for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
@@ -925,7 +1008,7 @@ static void printpage()
 // end at pos.
 static int byteat(int64_t pos)
 {
-    if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(sizeof inbuf) + 1));
+    if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(WINDOW) + 1));
     if (pos < bufstart || pos >= bufstart + buflen) return EOF;
     return inbuf[pos - bufstart];
 }
