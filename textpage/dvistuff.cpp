@@ -463,6 +463,11 @@ static int cellsof(char32_t ch)
         // Step right to the next blank cell (two for a wide character), or
         // to the overflow column.
         int newcol = col;
+        if (width == 1) {
+            // Rules across a table's text step over whole runs of cells.
+            char32_t* from = &line->cell(col);
+            newcol += int(std::find(from, &line->cell(MAXCOL), U' ') - from);
+        }
         while (newcol < MAXCOL && (line->cell(newcol) != U' ' || (width == 2 && line->cell(newcol + 1) != U' ')))
             ++newcol;
         moved = newcol - col;
@@ -738,8 +743,12 @@ static void finishrow(int64_t remaining)
 static void rulerow(int32_t width, int ch)
 {
     int64_t remaining = width;
+    // The row stays on one line, as v does not change; in the default
+    // output its characters, never letters, go straight into the cells.
+    textline* line = utf8out ? nullptr : lineforv();
     while (remaining > 0) {
-        remaining -= int64_t(outchar(ch)) * charwidth;
+        int moved = line ? storechar(line, column(h), char32_t(ch), 1, false, true) : outchar(char32_t(ch));
+        remaining -= int64_t(moved) * charwidth;
         if (placedcolumn == MAXCOL && remaining > 0) {
             finishrow(remaining);
             return;
