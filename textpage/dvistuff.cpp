@@ -346,14 +346,13 @@ static textline* newline(textline* above, textline* below)
 // unit can make no more. Beyond them, characters go onto the nearest line.
 constexpr size_t MAXLINES = 9545;
 
-static textline* findline()
+// The lowest line at or above v, for a v between the first line and the
+// last: most often the line last used or one beside it, else the nearest
+// of each kind of line.
+static textline* lineabove()
 {
-    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
-    if (v <= firstline->vv)
-        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
-    if (v >= lastline->vv)
-        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
-    // The lowest line at or above v, and the one below it.
+    for (textline* l : {currentline, currentline->prev, currentline->next})
+        if (l && l->vv <= v && l->next && v < l->next->vv) return l;
     textline* above = nullptr;
     auto take = [&](textline* l) {
         if (!above || l->vv > above->vv) above = l;
@@ -364,6 +363,17 @@ static textline* findline()
     if (upper != upperlines.end()) take(*upper);
     auto mid = middlelines.upper_bound(v);
     if (mid != middlelines.begin()) take(std::prev(mid)->second);
+    return above;
+}
+
+[[gnu::noinline]] static textline* findline()
+{
+    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
+    if (v <= firstline->vv)
+        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
+    if (v >= lastline->vv)
+        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
+    textline* above = lineabove();
     textline* below = above->next;
     int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
     if (up >= lineheight && down >= lineheight && room) return newline(above, below);
@@ -624,6 +634,16 @@ static void unicodechar(uint32_t code)
     for (int i = 0; i < e.len; ++i) outchar(encpool[e.at + i] | (e.accent ? ACCENT : 0));
 }
 
+// The next byte of the window if it is a set_char command, taking it; -1
+// for any other, and at the window's end.
+static inline int nextsetchar()
+{
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i >= uint64_t(buflen) || inbuf[i] >= 128) return -1;
+    ++filepos;
+    return inbuf[i];
+}
+
 // A run of set_char commands in the default output, taken together: they
 // all go on the line the first one finds, since v stays where it is. A
 // character of one byte into a blank cell is stored here, in the cell
@@ -805,10 +825,12 @@ static void dopage()
     for (;;) {
         opcode = int32_t(needbyte());
         if (opcode < 128) {
-            if (utf8out)
-                unicodechar(uint32_t(opcode));
-            else
+            if (utf8out) {
+                // The set_char commands that follow, without a dispatch each.
+                for (int code = opcode; code >= 0; code = nextsetchar()) unicodechar(uint32_t(code));
+            } else {
                 setrun(uint32_t(opcode));
+            }
             continue;
         }
         int width = dvicommands[size_t(opcode)].width;
@@ -901,6 +923,10 @@ static char* pututf8(char* out, char32_t c)
 constexpr size_t MAXCELLTEXT = 8 * 4;
 static char* putcell(char* out, char32_t cell)
 {
+    if (cell - 32 < 96) [[likely]] {   // printable ASCII, most of any text
+        *out = char(cell);
+        return out + 1;
+    }
     if (cell & EXTRA) {
         for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
     } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
