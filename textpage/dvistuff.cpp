@@ -645,56 +645,49 @@ static inline int nextsetchar()
 }
 
 // A run of set_char commands in the default output, taken together: they
-// all go on the line the first one finds, since v stays where it is. A
-// character of one byte into a blank cell is stored here, in the cell
-// after the last one while h is not negative; anything else goes the
-// general way, through outchar.
+// all go on the line the first one finds, since v stays where it is.
+// Characters of one printable byte into blank cells, one after another,
+// are stored here while h is not negative (where the next cell is the
+// next column); any other goes the general way, through outchar.
 static void setrun(uint32_t code)
 {
+    constexpr uint32_t NOCODE = 256;   // the run has ended
     textline* line = lineforv();
     const asciicodes& table = *asciifont;
     const int32_t cw = charwidth;
-    int32_t hh = h;
-    int col = column(hh);
-    const uint32_t onwardbelow = uint32_t(INT32_MAX - cw);
-    const bool plain = !scascii;   // -s looks around for accents
-    int last = line->lastcolumn, first = firstcolumn;
+    // h cannot wrap around within the columns; -s looks around for accents.
+    const bool stretches = int64_t(cw) * (MAXCOL + 2) <= INT32_MAX && !scascii;
     const uint64_t end = uint64_t(buflen);
     uint64_t i = uint64_t(filepos - bufstart);   // the byte after the run's code
     for (;;) {
-        const asciitext& t = table[code];
-        auto ch = static_cast<unsigned char>(t.text[0]);
-        char32_t& cell = line->cell(col);
-        // One printable character, a blank cell short of the overflow column.
-        if (plain && t.len == 1 && unsigned(ch - 32) < 95 && cell == U' ' && col < MAXCOL) [[likely]] {
-            cell = ch;
-            last = std::max(last, col);
-            first = std::min(first, col);
-            // From 0 to 2^31 - cw the next cell is one column on.
-            if (uint32_t(hh) < onwardbelow) [[likely]] {
-                hh += cw;
-                ++col;
-            } else {
-                hh = plus(hh, cw);
-                col = column(hh);
+        if (stretches && h >= 0) {
+            char32_t* const from = &line->cell(column(h));
+            char32_t* const stop = &line->cell(MAXCOL);
+            char32_t* cell = from;
+            for (;;) {
+                const asciitext& t = table[code];
+                auto ch = static_cast<unsigned char>(t.text[0]);
+                if (t.len != 1 || unsigned(ch - 32) >= 95 || cell == stop || *cell != U' ') break;
+                *cell++ = ch;
+                if (i >= end || inbuf[i] >= 128) {
+                    code = NOCODE;
+                    break;
+                }
+                code = inbuf[i++];
             }
-        } else {
-            h = hh;
-            line->lastcolumn = last;
-            firstcolumn = first;
-            outtext(t);
-            hh = h;
-            col = column(hh);
-            last = line->lastcolumn;
-            first = firstcolumn;
+            if (cell != from) {
+                int first = int(from - line->text) + MINCOL, last = int(cell - line->text) + MINCOL - 1;
+                line->lastcolumn = std::max(line->lastcolumn, last);
+                firstcolumn = std::min(firstcolumn, first);
+                h += int32_t(cell - from) * cw;
+            }
+            if (code == NOCODE) break;
         }
+        outtext(table[code]);
         if (i >= end || inbuf[i] >= 128) break;
         code = inbuf[i++];
     }
     filepos = bufstart + int64_t(i);
-    h = hh;
-    line->lastcolumn = last;
-    firstcolumn = first;
 }
 
 // set1 to set4: "#", except where the font's encoding knows the code.
@@ -722,7 +715,7 @@ static void putcharacter(uint32_t code)
 
 // Moves h by whole cells: a quarter cell or less is dropped, more moves at
 // least one cell. Returns the distance moved.
-static int32_t horizontalmove(int32_t d)
+[[gnu::always_inline]] static inline int32_t horizontalmove(int32_t d)
 {
     int64_t cw = charwidth;
     if (std::abs(int64_t(d)) <= cw / 4) return 0;
