@@ -125,7 +125,7 @@ static inline int32_t num(int n)
 }
 
 // Signed (two's complement) big-endian number of n bytes.
-static int32_t snum(int n)
+static inline int32_t snum(int n)
 {
     if (n == 0) return 0;
     uint32_t r = uint32_t(num(n));
