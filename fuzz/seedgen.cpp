@@ -32,6 +32,19 @@ static void dviseeds()
     e.w(SP_PT, 2).w(0, 0).x(-3, 1).x(0, 0).y(5, 3).y(0, 0).z(7, 4).z(0, 0).putrule(SP_PT, SP_PT);
     e.xxx(std::string(300, 's'), 4).eop().post(0, 2).postpost(2, 7);
     put("dvi", "every-command.dvi", e.str());
+
+    // A font of each family that the names tell apart, and of LuaTeX.
+    Dvi f;
+    f.pre().bop(1);
+    uint32_t k = 0;
+    for (const char* name : {"larm1000", "rxrm1000", "vnr10", "csr10", "plr10", "aer10", "ptmr8y", "msbm10",
+                             "[lmroman10-regular]:+tlig;"}) {
+        f.fntdef(k, name).fnt(k);
+        f.text("ae").setc(0x05).setc(0x0c).setc(0xc0).setc(0xff).setn(3, 0xfb01);
+        ++k;
+    }
+    f.eop().post().postpost();
+    put("dvi", "font-families.dvi", f.str());
 }
 
 static void jfmseeds()

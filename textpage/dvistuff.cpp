@@ -222,9 +222,12 @@ struct asciitext {
 using asciicodes = std::array<asciitext, 256>;
 
 // The default output of each code of TeX's text fonts and symbol fonts
-// (codes not named stand for themselves), and of the fonts in T1 and TS1;
-// a code of 128 or more in the first two prints "#".
-static asciicodes normtable, symtable, t1table, ts1table;
+// (codes not named stand for themselves; 128 or more prints "#"), of the
+// encodings that have a table of their own, and of Unicode fonts' first
+// 256 codes.
+static asciicodes normtable, symtable, unicodetexts;
+static std::array<asciicodes, NENCODINGS> enctexts;   // each made when a font of it is defined
+static std::array<bool, NENCODINGS + 1> enctextsmade;  // the last: unicodetexts
 static const asciicodes* asciifont = &normtable;   // the current font's
 
 // With -U, each encoding's codes that are one code point (flagged ACCENT
@@ -234,12 +237,15 @@ static std::array<unicodecodes, NENCODINGS> unicodetables;
 static const unicodecodes* unicodefont = &unicodetables[OT1];   // the current font's; none for
                                                                  // upTeX's and symbol fonts by name
 
+static void makeenctexts(encoding e);
+static void makeunicodetexts();
+
 static void fontdef(int width)
 {
     int32_t k = num(width);
     skip(12);   // checksum, scale, design size
-    int length = num(1);
-    length += num(1);
+    int area = num(1);
+    int length = area + num(1);
     std::string name;
     for (int i = 0; i < length; ++i) name += char(needbyte());
     font_entry*& entry = fontindex[k];
@@ -249,7 +255,12 @@ static void fontdef(int width)
         if (uint32_t(k) < smallfonts.size()) smallfonts[size_t(k)] = entry;
     }
     entry->name = std::move(name);
-    entry->kind = fontencoding(entry->name);
+    entry->kind = fontencoding(entry->name, size_t(area));
+    // The default output's table of the font's kind, made when first needed.
+    if (entry->kind.unicode)
+        makeunicodetexts();
+    else if (asciitables[entry->kind.enc])
+        makeenctexts(entry->kind.enc);
 }
 
 static void setfont(int32_t k)
@@ -262,7 +273,9 @@ static void setfont(int32_t k)
     }
     currentfont = entry ? entry->kind : fontkind{OT1, false, false};
     symbolfont = currentfont.symbol;
-    asciifont = symbolfont ? &symtable : currentfont.enc == T1 ? &t1table : currentfont.enc == TS1 ? &ts1table : &normtable;
+    asciifont = currentfont.unicode ? &unicodetexts
+              : symbolfont ? &symtable
+              : asciitables[currentfont.enc] ? &enctexts[size_t(currentfont.enc)] : &normtable;
     bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
     unicodefont = bytable ? &unicodetables[size_t(currentfont.enc)] : nullptr;
 }
@@ -412,10 +425,10 @@ static char32_t extracell(std::u32string text)
     return EXTRA | char32_t(extras.size() - 1);
 }
 
-// A Latin letter, which an accent beside it is put on.
+// A Latin or Cyrillic letter, which an accent beside it is put on.
 static bool islatinletter(char32_t c)
 {
-    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7);
+    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7) || (c >= 0x400 && c < 0x530);
 }
 
 // With -U, a letter with an accent glyph in its own column or one beside
@@ -518,6 +531,9 @@ static textline* lineforv()
     // Most text is Latin, of one column each.
     int width = (ch >= 32 && ch < 127) || (ch >= 160 && ch < 0x300) ? 1 : cellsof(ch);
     if (width == 0) {
+        // An accent glyph that is itself a combining mark (T5's dot below
+        // and hook above) joins like any other mark.
+        ch &= CODEMASK;
         if (putmark(line, col, ch)) return 0;
         ch = extracell({U' ', ch});   // a mark on nothing stands on a blank
         width = 1;
@@ -558,17 +574,47 @@ static asciitext textof(const char* s)
     return t;
 }
 
-static void asciitable(asciicodes& table, const asciichar* chars, const encodingtable& enc)
+static asciitext asciiof(const asciichar* a)
+{
+    return !a ? textof("#") : a->ot1 >= 0 ? normtable[size_t(a->ot1)] : textof(a->text ? a->text : "#");
+}
+
+// With -s the Swedish and Finnish letters print as the national characters.
+static void national(asciitext& t, char32_t c)
 {
     static const char32_t swedish[] = U"\u00e5\u00e4\u00f6\u00c5\u00c4\u00d6";
+    const char32_t* at = std::char_traits<char32_t>::find(swedish, 6, c);
+    if (scascii && at) t = asciitext{1, {"}{|][\\"[at - swedish]}};
+}
+
+static void asciitable(asciicodes& table, const asciichar* chars, const encodingtable& enc)
+{
     for (size_t c = 0; c < 256; ++c) {
-        const asciichar& a = chars[c];
-        table[c] = a.ot1 >= 0 ? normtable[size_t(a.ot1)] : textof(a.text ? a.text : "#");
-        // With -s the Swedish and Finnish letters print as the national characters.
+        table[c] = asciiof(&chars[c]);
         const encchar& e = enc.chars[c];
-        const char32_t* at = std::char_traits<char32_t>::find(swedish, 6, encpool[e.at]);
-        if (scascii && e.len == 1 && at) table[c] = asciitext{1, {"}{|][\\"[at - swedish]}};
+        if (e.len == 1) national(table[c], encpool[e.at]);
     }
+}
+
+// The default output of the fonts of encoding e, which has a table of its own.
+static void makeenctexts(encoding e)
+{
+    auto i = size_t(e);
+    if (!enctextsmade[i]) asciitable(enctexts[i], asciitables[i], enctables[i]);
+    enctextsmade[i] = true;
+}
+
+// The default output of Unicode fonts' first 256 codes: ASCII as it is,
+// the rest folded.
+static void makeunicodetexts()
+{
+    if (!enctextsmade[NENCODINGS]) {
+        for (size_t c = 0; c < 256; ++c) {
+            unicodetexts[c] = c < 128 ? asciitext{1, {char(c)}} : asciiof(unicodefold(char32_t(c)));
+            national(unicodetexts[c], char32_t(c));
+        }
+    }
+    enctextsmade[NENCODINGS] = true;
 }
 
 static void maketables()
@@ -585,8 +631,6 @@ static void maketables()
         {102, "{"}, {103, "}"}, {104, "<"}, {105, ">"}, {106, "|"}, {110, "\\"}};
     for (auto [code, text] : norm) normtable[size_t(code)] = textof(text);
     for (auto [code, text] : sym) symtable[size_t(code)] = textof(text);
-    asciitable(t1table, asciiT1, enctables[T1]);
-    asciitable(ts1table, asciiTS1, enctables[TS1]);
     for (size_t e = 0; e < NENCODINGS; ++e)
         for (size_t c = 0; c < 256; ++c) {
             const encchar& ch = enctables[e].chars[c];
@@ -615,7 +659,9 @@ static void unicodechar(uint32_t code)
         }
     }
     if (currentfont.unicode) {
-        bool valid = code < 0x110000 && (code < 0xd800 || code > 0xdfff);
+        // Private use has no meaning outside the font that gives it one.
+        bool valid = code < 0x110000 && (code < 0xd800 || code > 0xdfff) && (code < 0xe000 || code > 0xf8ff) &&
+                     code < 0xf0000;
         outchar(valid ? char32_t(code) : U'\ufffd');
         return;
     }
@@ -697,6 +743,8 @@ static void setchar(uint32_t code)
         unicodechar(code);
     else if (code < 256 && asciifont != &normtable && asciifont != &symtable)
         outtext((*asciifont)[code]);
+    else if (currentfont.unicode)
+        outtext(asciiof(unicodefold(code)));
     else
         outchar('#');
 }
@@ -895,10 +943,15 @@ static char* pututf8(char* out, char32_t c)
 {
     if (c < 0x80) {
         *out++ = char(c);
-    } else if (c < 0x800) {
+        return out;
+    }
+    if (c < 0x800) {
         *out++ = char(0xc0 | c >> 6);
         *out++ = char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
+        return out;
+    }
+    if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) c = 0xfffd;   // never invalid UTF-8
+    if (c < 0x10000) {
         *out++ = char(0xe0 | c >> 12);
         *out++ = char(0x80 | (c >> 6 & 0x3f));
         *out++ = char(0x80 | (c & 0x3f));

@@ -8,7 +8,7 @@
 #include <iconv.h>
 #include <vector>
 
-static_assert(NENCODINGS == 12, "enctables.cpp holds twelve encodings");
+static_assert(NENCODINGS == 22, "enctables.cpp holds twenty-two encodings");
 
 static bool lowerletter(char c) { return c >= 'a' && c <= 'z'; }
 static bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -23,40 +23,87 @@ static bool lettersdigits(const std::string& s, const char* prefix, size_t lette
     return std::all_of(s.begin() + long(i), s.end(), digit);
 }
 
-// The encodings of Latin Modern and TeX Gyre, which put them in front of
-// the font's name ("ec-lmr10", "qx-qplr").
-static const struct {
-    const char* prefix;
-    encoding enc;
-} prefixes[] = {
-    {"ec-", T1}, {"ts1-", TS1}, {"qx-", QX}, {"cs-", CS}, {"l7x-", L7X}, {"t5-", T5},
-    {"texnansi-", TEXNANSI},
+enum match : char {
+    PREFIX,   // the name begins with the text
+    SUFFIX,   // the name ends with it
+    NAMED,    // the text, at least `letters` lower-case letters, then digits
 };
 
-fontkind fontencoding(const std::string& fullname)
+// The rules that tell a font's encoding from its name: the first that
+// matches counts; a name that none matches is in TeX's text layout (OT1).
+// Unicode fonts, LuaTeX's and upTeX's, are told apart before and beside
+// them (fontencoding).
+static const struct {
+    match how;
+    const char* text;
+    encoding enc;
+    size_t letters = 1;
+} rules[] = {
+    // Latin Modern and TeX Gyre put the encoding in front of the name.
+    {PREFIX, "rm-lmtt", OT1TT}, {PREFIX, "rm-", OT1},
+    {PREFIX, "ec-", T1}, {PREFIX, "ts1-", TS1}, {PREFIX, "qx-", QX}, {PREFIX, "cs-", CS},
+    {PREFIX, "l7x-", L7X}, {PREFIX, "t5-", T5}, {PREFIX, "texnansi-", TEXNANSI},
+    // Computer Modern's typewriter fonts.
+    {PREFIX, "cmtt", OT1TT},
+    // EC and cm-super (ecrm1000, sfrm1000), and PostScript fonts in T1 (ptmr8t).
+    {PREFIX, "ec", T1}, {NAMED, "sf", T1, 2}, {SUFFIX, "8t", T1},
+    // The text companion fonts (tcrm1000, ptmr8c).
+    {NAMED, "tc", TS1}, {SUFFIX, "8c", TS1},
+    // Computer Modern's and Latin Modern's math fonts.
+    {PREFIX, "cmmi", OML}, {PREFIX, "lmmi", OML},
+    {PREFIX, "cmsy", OMS}, {PREFIX, "cmbsy", OMS}, {PREFIX, "lmsy", OMS}, {PREFIX, "lmbsy", OMS},
+    {PREFIX, "cmex", OMX}, {PREFIX, "lmex", OMX},
+    // LaTeX's own fonts lasy, lcircle and those of its slides, lcmss and
+    // lcmtt, before the Cyrillic names that begin alike.
+    {PREFIX, "lasy", OT1}, {PREFIX, "lcircle", OT1}, {PREFIX, "lcmss", OT1}, {PREFIX, "lcmtt", OT1TT},
+    // LH and cm-super Cyrillic (larm1000, lbrm1000, lcrm1000, rxrm1000).
+    {NAMED, "la", T2A}, {NAMED, "lb", T2B}, {NAMED, "lc", T2C}, {NAMED, "rx", X2},
+    // Vietnamese: vntex's fonts (vnr10) and PostScript fonts in T5 (utmr8v).
+    {NAMED, "vn", T5}, {SUFFIX, "8v", T5},
+    // Czech and Polish fonts of Computer Modern's shape (csr10, cstt10, plr10).
+    {NAMED, "cstt", CSTT, 0}, {NAMED, "cs", CSCM}, {NAMED, "pltt", OT4TT, 0}, {NAMED, "pl", OT4},
+    // The ae fonts: T1 over Computer Modern (aer10).
+    {NAMED, "ae", T1},
+    // PostScript fonts in TeXnANSI, LaTeX's LY1 (ptmr8y).
+    {SUFFIX, "8y", TEXNANSI},
+    // The AMS symbol fonts.
+    {NAMED, "msam", MSAM, 0}, {NAMED, "msbm", MSBM, 0},
+};
+
+static bool matches(const std::string& name, match how, const char* text, size_t letters)
 {
-    // The name the definition gives may begin with an area (a directory).
-    size_t slash = fullname.find_last_of('/');
-    std::string name = fullname.substr(slash == std::string::npos ? 0 : slash + 1);
-    name = name.substr(0, name.find('\0'));
-    fontkind k{OT1, std::strstr(fullname.c_str(), "sy") != nullptr, name.starts_with("up")};
-    if (name.starts_with("rm-")) {
-        k.enc = name.starts_with("rm-lmtt") ? OT1TT : OT1;
-        return k;
+    switch (how) {
+    case PREFIX: return name.starts_with(text);
+    case SUFFIX: return name.ends_with(text);
+    case NAMED: return lettersdigits(name, text, letters);
     }
-    for (auto& p : prefixes)
-        if (name.starts_with(p.prefix)) {
-            k.enc = p.enc;
-            return k;
+    return false;
+}
+
+fontkind fontencoding(const std::string& areaname, size_t arealength)
+{
+    std::string name = areaname.substr(std::min(arealength, areaname.size()));
+    name = name.substr(0, name.find('\0'));
+    // LuaTeX names its fonts by file or family with features after a colon
+    // ("[lmroman10-regular]:+tlig;", "LatinModernRoman/B:mode=node"); its
+    // codes, like upTeX's, are Unicode code points.
+    if (name.starts_with("[") || name.starts_with("\"") || name.find(':') != std::string::npos)
+        return {OT1, false, true};
+    fontkind k{OT1, std::strstr(areaname.c_str(), "sy") != nullptr, name.starts_with("up")};
+    for (auto& r : rules)
+        if (matches(name, r.how, r.text, r.letters)) {
+            k.enc = r.enc;
+            break;
         }
-    if (name.starts_with("cmtt")) k.enc = OT1TT;
-    else if (name.starts_with("ec") || lettersdigits(name, "sf", 2) || name.ends_with("8t")) k.enc = T1;
-    else if (lettersdigits(name, "tc", 1) || name.ends_with("8c")) k.enc = TS1;
-    else if (name.starts_with("cmmi") || name.starts_with("lmmi")) k.enc = OML;
-    else if (name.starts_with("cmsy") || name.starts_with("cmbsy") || name.starts_with("lmsy") || name.starts_with("lmbsy"))
-        k.enc = OMS;
-    else if (name.starts_with("cmex") || name.starts_with("lmex")) k.enc = OMX;
     return k;
+}
+
+const asciichar* unicodefold(char32_t c)
+{
+    const unicodeascii* end = unicodefolds + nunicodefolds;
+    const unicodeascii* at = std::lower_bound(unicodefolds, end, c,
+        [](const unicodeascii& e, char32_t x) { return e.code < x; });
+    return at != end && at->code == c ? &at->ascii : nullptr;
 }
 
 char32_t compose(char32_t base, char32_t mark)

@@ -10,8 +10,12 @@
 #include <string>
 
 // The encodings, in the order of enctables[] (mkenctables.py's ENCODINGS).
+// CSCM and OT4 are the Czech and Polish fonts of Computer Modern's shape,
+// with TeX's text layout below 128 (CSTT, OT4TT their typewriter fonts);
+// MSAM and MSBM the two AMS symbol fonts.
 enum encoding : signed char {
-    OT1, OT1TT, T1, TS1, OML, OMS, OMX, QX, CS, L7X, T5, TEXNANSI, NENCODINGS,
+    OT1, OT1TT, T1, TS1, OML, OMS, OMX, QX, CS, L7X, T5, TEXNANSI,
+    X2, T2A, T2B, T2C, CSCM, CSTT, OT4, OT4TT, MSAM, MSBM, NENCODINGS,
 };
 
 // One code of an encoding: its text, len code points from encpool[at]
@@ -36,6 +40,12 @@ struct asciichar {
     const char* text;
 };
 
+// The default output of a character of a Unicode font.
+struct unicodeascii {
+    char32_t code;
+    asciichar ascii;
+};
+
 struct composition {
     char32_t base, mark, composed;
 };
@@ -46,7 +56,12 @@ struct coderange {
 
 extern const char32_t encpool[];
 extern const encodingtable enctables[NENCODINGS];
-extern const asciichar asciiT1[256], asciiTS1[256];
+// The default output of each encoding's codes; none for those that print
+// as TeX's text layout (or its symbol-font table) does.
+extern const asciichar* const asciitables[NENCODINGS];
+// Of Unicode fonts' characters beyond ASCII, by code; "#" for the others.
+extern const unicodeascii unicodefolds[];
+extern const size_t nunicodefolds;
 extern const composition compositions[];
 extern const size_t ncompositions;
 extern const coderange wideranges[], combiningranges[];
@@ -56,9 +71,14 @@ extern const size_t nwideranges, ncombiningranges;
 struct fontkind {
     encoding enc;       // its encoding; OT1 for names not recognised
     bool symbol;        // the name holds "sy": TeX's symbol-font table in the default output
-    bool unicode;       // upTeX: the codes are Unicode code points
+    bool unicode;       // upTeX, LuaTeX: the codes are Unicode code points
 };
-fontkind fontencoding(const std::string& name);
+// The kind of a font from its definition's area and name bytes run
+// together, the first `arealength` of them the area.
+fontkind fontencoding(const std::string& areaname, size_t arealength);
+// The default output of a character of a Unicode font beyond ASCII; none
+// when it has none.
+const asciichar* unicodefold(char32_t c);
 
 // The precomposed character of a letter and a combining mark; 0 if none.
 char32_t compose(char32_t base, char32_t mark);

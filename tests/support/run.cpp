@@ -327,6 +327,25 @@ std::string randombytes(size_t n, unsigned seed)
     return s;
 }
 
+bool validutf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        char32_t u = n == 1 ? c : c & (0x7f >> n);
+        for (size_t k = 1; k < n; ++k) {
+            auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xc0) != 0x80) return false;
+            u = u << 6 | (b & 0x3f);
+        }
+        bool shortest = n == 1 || (n == 2 && u >= 0x80) || (n == 3 && u >= 0x800) || (n == 4 && u >= 0x10000);
+        if (!shortest || u > 0x10ffff || (u >= 0xd800 && u < 0xe000)) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string corpusdir()
 {
     std::string dir = std::string(TEST_SOURCE_DIR) + "/../shared/corpus";

@@ -86,5 +86,9 @@ bool fileexists(const std::string& path);
 // n bytes of a fixed pseudo-random sequence: the same seed, the same bytes.
 std::string randombytes(size_t n, unsigned seed);
 
+// Whether s is UTF-8 of the shortest form, without surrogates or codes
+// beyond U+10FFFF.
+bool validutf8(const std::string& s);
+
 // The real-file corpus beside the project, or "" when it is not there.
 std::string corpusdir();

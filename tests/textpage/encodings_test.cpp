@@ -1,49 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Units other than TeX's, fonts told apart by name with their encodings,
 // the default output of T1 fonts, and the UTF-8 output (-U).
-#include "fixture.h"
-
-#include <gtest/gtest.h>
+#include "fonts.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
 // The widest page for -w132 with cells 100 units wide.
 constexpr int32_t WIDE132 = 13200;
-
-// A page in font `name` (number 1) holding what `page` writes.
-std::string infont(const std::string& name, std::function<void(Dvi&)> page, int32_t u = PAGEWIDTH)
-{
-    return onepage([&](Dvi& d) {
-        d.fntdef(1, name).fnt(1);
-        page(d);
-    }, u);
-}
-
-std::function<void(Dvi&)> codes(std::vector<uint32_t> cs)
-{
-    return [cs](Dvi& d) {
-        for (uint32_t c : cs) d.setc(c);
-    };
-}
-
-struct Case {
-    const char* name;
-    std::string dvi;
-    std::vector<std::string> args;
-    std::string expected;
-};
-
-void check(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        RunResult r = render(c.dvi, c.args);
-        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
-        EXPECT_EQ(r.out, c.expected) << c.name;
-    }
-}
 
 // "a", then 6000 units down and one cell back, "b": one line or two,
 // depending on what a line's height is in the file's unit.
@@ -129,30 +94,6 @@ TEST(TextpageEncodings, DefaultOutputOfT1Fonts)
         {"sfx10 (too few letters)", infont("sfx10", codes({27})), {}, "oe\n"},
         {"cmsy10 keeps the symbol table", infont("cmsy10", codes({0, 2})), {}, "-x\n"},
     });
-}
-
-// A text and the code points it holds, as UTF-8.
-std::string u8(const std::u32string& s)
-{
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xc0 | c >> 6);
-            out += char(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            out += char(0xe0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        } else {
-            out += char(0xf0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3f));
-            out += char(0x80 | (c >> 6 & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
 }
 
 // TeX's accents: the accent glyph, a step back, the letter.
@@ -302,6 +243,8 @@ TEST(TextpageEncodings, GeneratedTablesAreCurrent)
         GTEST_SKIP() << "python3-fonttools is not installed";
     if (!fileexists("/usr/share/texmf/fonts/enc/dvips/lm/lm-ec.enc"))
         GTEST_SKIP() << "lmodern is not installed";
+    if (!fileexists(std::string(TEST_SOURCE_DIR) + "/../shared/encodings/cyoutenc.dtx"))
+        GTEST_SKIP() << "LaTeX's encoding sources are not in ../shared/encodings";
     TempDir dir;
     std::string src = std::string(TEST_SOURCE_DIR) + "/textpage/";
     std::string cmd = std::string("/usr/bin/python3 '") + src + "mkenctables.py' > '" + dir.file("t.cpp") + "' 2>/dev/null";

@@ -107,7 +107,7 @@ TEST(TextpageRealFiles, TextLayoutDocumentsUnchanged)
 
 // Documents in T1 fonts: ligatures and accented letters read right, in
 // the default output as ASCII, with -U as they are; so do the Japanese
-// ones of pTeX and upTeX with -U.
+// ones of pTeX and upTeX, the AMS symbols and LuaTeX's text with -U.
 TEST(TextpageRealFiles, T1AndJapaneseDocuments)
 {
     if (corpusdir().empty()) GTEST_SKIP() << "no corpus beside the project (../shared/corpus)";
@@ -127,6 +127,9 @@ TEST(TextpageRealFiles, T1AndJapaneseDocuments)
         {"ptex-thesis-skeleton-sample.dvi", "-U", {"ほげ大学 ほげ学部", "目次", "タイトル"}},
         {"uptex-jecon_jpa-sample.dvi", "-U", {"参考文献", "家族の感情心理学", "北大路書房"}},
         {"dvisvgm-sample_v3.dvi", "-U", {"vertical"}},
+        {"dvisvgm-lshort.dvi", "-U", {"∈ ℝ", "⊠   \\boxtimes", "⌜  \\ulcorner", "∠   \\angle", "⇠    \\dashleftarrow",
+                                      "⪅    \\lessapprox", "𝔸𝔹ℂ𝔻𝔼"}},
+        {"xdvir-test-luatex.dvi", "-U", {"test"}},
     };
     for (auto& c : cases) {
         RunResult r = runtextpage({"-q", c.option, corpusdir() + "/dvi/" + c.file});
