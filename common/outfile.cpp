@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Named output files written beside their target and renamed into place.
 #include "outfile.h"
+#include "stdfds.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,12 +13,23 @@
 #include <unistd.h>
 
 // Temporary files not yet committed. The signal handler reads this table,
-// so every change to it is made with the cleanup signals blocked, and the
-// names are plain C strings that outlive any std::string.
+// so every change to it is made with all signals blocked, and the names are
+// copies that live apart from the callers' structures.
 constexpr int maxpending = 8;
 static char* pending[maxpending];
 
-static const int cleanupsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The signals whose default action ends the process, the real-time ones
+// aside (added at run time) and SIGXFSZ, which is made a write error.
+static const int fatalsignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 extern "C" void removeoutfiles()
 {
@@ -26,7 +38,8 @@ extern "C" void removeoutfiles()
 }
 
 // Async-signal-safe: unlink, signal and raise only. The signal is raised
-// again with its default action, so the program still ends by it.
+// again with its default action, so the program still ends by it (a fault
+// happens again as the handler returns).
 extern "C" void cleanupandraise(int sig)
 {
     removeoutfiles();
@@ -34,51 +47,58 @@ extern "C" void cleanupandraise(int sig)
     raise(sig);
 }
 
-
-static sigset_t blockcleanup()
+static sigset_t blockall()
 {
     sigset_t set, old;
-    sigemptyset(&set);
-    for (int sig : cleanupsignals) sigaddset(&set, sig);
+    sigfillset(&set);
     sigprocmask(SIG_BLOCK, &set, &old);
     return old;
 }
 
 static void unblock(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
-// Set up once, at the first temporary file. A signal the caller ignores
-// (nohup's SIGHUP, a script's SIGPIPE) stays ignored.
+// Takes a signal the caller left at its default. One the caller ignores
+// (nohup's SIGHUP, a script's SIGPIPE) or handles (a sanitizer's SIGSEGV)
+// stays as it was. Called with all signals blocked, so that swapping the
+// action and putting it back leaves no moment for the signal to come.
+static void takesignal(int sig, const struct sigaction& sa)
+{
+    struct sigaction old;
+    if (sigaction(sig, &sa, &old) != 0) return;
+    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) sigaction(sig, &old, nullptr);
+}
+
+// Set up once, at the first temporary file.
 static void guardpending()
 {
     static bool done = false;
     if (done) return;
     done = true;
     std::atexit(removeoutfiles);
+    catchfilesize();
     struct sigaction sa {};
     sa.sa_handler = cleanupandraise;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : cleanupsignals) sigaddset(&sa.sa_mask, sig);
-    for (int sig : cleanupsignals) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-            sigaction(sig, &sa, nullptr);
-    }
+    sigfillset(&sa.sa_mask);
+    sigset_t old = blockall();
+    for (int sig : fatalsignals) takesignal(sig, sa);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) takesignal(sig, sa);
+    unblock(old);
 }
 
-// Called with the cleanup signals blocked.
-static void addpending(const std::string& name)
+// Called with all signals blocked.
+static void addpending(const char* name)
 {
     for (char*& slot : pending)
         if (!slot) {
-            slot = strdup(name.c_str());
+            slot = strdup(name);
             return;
         }
 }
 
-static void droppending(const std::string& name)
+static void droppending(const char* name)
 {
     for (char*& slot : pending)
-        if (slot && name == slot) {
+        if (slot && std::strcmp(name, slot) == 0) {
             free(slot);
             slot = nullptr;
             return;
@@ -95,72 +115,119 @@ static int pendingcount()
 // Names such as /dev/stdout or /dev/fd/1 stand for an open descriptor: their
 // link leads into /proc. Replacing such a link would be wrong even where the
 // folder allows it (root in /dev), so they are written directly.
-static bool namesdescriptor(const std::string& name)
+static bool namesdescriptor(const char* name)
 {
-    if (name.starts_with("/proc/") || name.starts_with("/dev/fd/")) return true;
+    if (std::strncmp(name, "/proc/", 6) == 0 || std::strncmp(name, "/dev/fd/", 8) == 0) return true;
     char text[16];
-    ssize_t n = readlink(name.c_str(), text, sizeof text);
+    ssize_t n = readlink(name, text, sizeof text);
     return n >= 6 && std::memcmp(text, "/proc/", 6) == 0;
 }
 
-// A name for the temporary file: hidden, beside the target, unlikely to be
-// taken; creation with O_EXCL settles the rest.
-static std::string tempname(const std::string& name)
+// Where the last component of the name begins.
+static size_t basestart(const char* name)
+{
+    const char* slash = std::strrchr(name, '/');
+    return slash ? size_t(slash - name) + 1 : 0;
+}
+
+// Only this much of the target's last component goes into the temporary
+// file's name, to stay within NAME_MAX.
+constexpr size_t tempbase = 200;
+
+// Whether the last component of a name that the lookup did not refuse can
+// exist: the temporary file's name holds only part of a long one, so its
+// creation would not show it.
+static bool possiblename(const char* name, size_t base)
+{
+    size_t length = std::strlen(name + base);
+    if (length <= tempbase) return true;
+    char folder[PATH_MAX];
+    std::memcpy(folder, name, base);
+    std::strcpy(folder + base, ".");
+    long max = pathconf(folder, _PC_NAME_MAX);
+    errno = ENAMETOOLONG;
+    return max < 0 || length <= size_t(max);
+}
+
+// A name for the temporary file, into `temp`: hidden, beside the target,
+// unlikely to be taken; creation with O_EXCL settles the rest. False when
+// it would be too long for a path.
+static bool tempname(const char* name, char* temp)
 {
     static unsigned long counter = 0;
-    size_t slash = name.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    std::string base = name.substr(folder.size(), 200);   // room left within NAME_MAX
+    size_t base = basestart(name);
+    size_t length = std::strlen(name + base);
+    if (length > tempbase) length = tempbase;
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     unsigned long x = (unsigned long)t.tv_nsec ^ ((unsigned long)getpid() << 20) ^
                       (++counter * 2654435761ul);
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string tag;
-    for (int i = 0; i < 6; ++i, x /= 36) tag += digits[x % 36];
-    return folder + "." + base + "." + tag;
+    // folder, ".", base, ".", six characters of tag, terminator
+    if (base + length + 9 > PATH_MAX) return false;
+    char* p = static_cast<char*>(std::memcpy(temp, name, base)) + base;
+    *p++ = '.';
+    p = static_cast<char*>(std::memcpy(p, name + base, length)) + length;
+    *p++ = '.';
+    for (int i = 0; i < 6; ++i, x /= 36) *p++ = digits[x % 36];
+    *p = '\0';
+    return true;
 }
 
-FILE* outopen(outfile& f, const std::string& name)
+FILE* outopen(outfile& f, const char* name)
 {
-    f = outfile{};
-    f.name = name;
+    // Not cleared whole: the two names are long, and only their starts count.
+    f.name[0] = f.temp[0] = '\0';
+    f.fp = nullptr;
+    size_t size = std::strlen(name);
+    if (size >= sizeof f.name) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    std::memcpy(f.name, name, size + 1);
     struct stat st, lst;
-    bool exists = stat(name.c_str(), &st) == 0;
+    bool exists = stat(name, &st) == 0;
+    // A component too long for the file system: the name cannot exist.
+    if (!exists && errno == ENAMETOOLONG && lstat(name, &lst) != 0) return nullptr;
     if (exists && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return nullptr;
     }
     if ((exists && !S_ISREG(st.st_mode)) || namesdescriptor(name)) {
-        f.fp = std::fopen(name.c_str(), "wb");
+        f.fp = std::fopen(name, "wb");
         return f.fp;
     }
-    if (pendingcount() == maxpending || name.empty() || name.back() == '/') {
-        errno = name.empty() ? ENOENT : pendingcount() == maxpending ? EMFILE : EISDIR;
+    if (pendingcount() == maxpending || size == 0 || name[size - 1] == '/') {
+        errno = size == 0 ? ENOENT : pendingcount() == maxpending ? EMFILE : EISDIR;
         return nullptr;
     }
-    bool islink = lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    if (!exists && !possiblename(name, basestart(name))) return nullptr;
+    bool islink = lstat(name, &lst) == 0 && S_ISLNK(lst.st_mode);
     // A write-protected file stays protected, as when it was opened in place.
-    if (exists && !islink && faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
+    if (exists && !islink && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0)
         return nullptr;
     guardpending();
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        f.temp = tempname(name);
-        sigset_t old = blockcleanup();
+        if (!tempname(name, f.temp)) {
+            f.temp[0] = '\0';
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        sigset_t old = blockall();
         // 0666 less the umask, as any new file.
-        fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open(f.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         int err = errno;
         if (fd >= 0) addpending(f.temp);
         unblock(old);
         if (fd < 0 && err != EEXIST) {
-            f.temp.clear();
+            f.temp[0] = '\0';
             errno = err;
             return nullptr;
         }
     }
     if (fd < 0) {
-        f.temp.clear();
+        f.temp[0] = '\0';
         errno = EEXIST;
         return nullptr;
     }
@@ -185,12 +252,12 @@ FILE* outopen(outfile& f, const std::string& name)
 
 static void removetemp(outfile& f)
 {
-    if (f.temp.empty()) return;
-    sigset_t old = blockcleanup();
-    unlink(f.temp.c_str());
+    if (!f.temp[0]) return;
+    sigset_t old = blockall();
+    unlink(f.temp);
     droppending(f.temp);
     unblock(old);
-    f.temp.clear();
+    f.temp[0] = '\0';
 }
 
 void outdiscard(outfile& f)
@@ -214,11 +281,11 @@ static int finish(outfile& f)
 bool outcommit(outfile& f)
 {
     int err = finish(f);
-    if (err == 0 && !f.temp.empty()) {
-        sigset_t old = blockcleanup();
-        if (rename(f.temp.c_str(), f.name.c_str()) == 0) {
+    if (err == 0 && f.temp[0]) {
+        sigset_t old = blockall();
+        if (rename(f.temp, f.name) == 0) {
             droppending(f.temp);
-            f.temp.clear();
+            f.temp[0] = '\0';
         } else {
             err = errno;
         }
@@ -238,33 +305,34 @@ bool outcommit(outfile& a, outfile& b)
         // The first file's old version is kept aside until the second is in
         // place, to be put back if the second cannot be. No signal comes
         // between the steps.
-        sigset_t old = blockcleanup();
-        std::string aside;
+        sigset_t old = blockall();
+        char aside[PATH_MAX] = "";
         struct stat st;
-        if (!a.temp.empty() && lstat(a.name.c_str(), &st) == 0) {
-            aside = tempname(a.name);
-            if (rename(a.name.c_str(), aside.c_str()) != 0) err = errno;
+        if (a.temp[0] && lstat(a.name, &st) == 0) {
+            if (!tempname(a.name, aside)) err = ENAMETOOLONG;
+            else if (rename(a.name, aside) != 0) err = errno;
+            if (err) aside[0] = '\0';
         }
-        if (err == 0 && !a.temp.empty() && rename(a.temp.c_str(), a.name.c_str()) != 0) err = errno;
+        if (err == 0 && a.temp[0] && rename(a.temp, a.name) != 0) err = errno;
         if (err == 0) {
             droppending(a.temp);
-            a.temp.clear();
-            if (!b.temp.empty() && rename(b.temp.c_str(), b.name.c_str()) != 0) {
+            a.temp[0] = '\0';
+            if (b.temp[0] && rename(b.temp, b.name) != 0) {
                 err = errno;
-                if (!aside.empty())
-                    rename(aside.c_str(), a.name.c_str());
+                if (aside[0])
+                    rename(aside, a.name);
                 else
-                    unlink(a.name.c_str());
-                aside.clear();
+                    unlink(a.name);
+                aside[0] = '\0';
             } else {
                 droppending(b.temp);
-                b.temp.clear();
+                b.temp[0] = '\0';
             }
-        } else if (!aside.empty()) {
-            rename(aside.c_str(), a.name.c_str());
-            aside.clear();
+        } else if (aside[0]) {
+            rename(aside, a.name);
+            aside[0] = '\0';
         }
-        if (!aside.empty()) unlink(aside.c_str());
+        if (aside[0]) unlink(aside);
         unblock(old);
     }
     removetemp(a);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Named output files that appear whole or not at all.
+// Named output files that appear whole or not at all. C library alone, so
+// that the programs whose start-up matters can take it.
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -10,15 +12,19 @@
 // a temporary file in the same folder and renamed over the name at commit;
 // a device, a FIFO or an open descriptor's name is written directly.
 struct outfile {
-    std::string name;   // the target as named
-    std::string temp;   // the temporary file beside it; empty when written directly
+    char name[PATH_MAX] = {};   // the target as named
+    char temp[PATH_MAX] = {};   // the temporary file beside it; empty when written directly
     FILE* fp = nullptr;
 };
 
 // Opens `name` for writing. Returns the stream, or null with errno set and
-// nothing created. Until the commit, the temporary file is removed when the
-// program ends in any other way: exit, or SIGINT, SIGTERM, SIGHUP, SIGPIPE.
-FILE* outopen(outfile& f, const std::string& name);
+// nothing created; a name that cannot exist (a component or the whole too
+// long for the system) is refused here. Until the commit, the temporary
+// file is removed when the program ends in any other way: exit, or any
+// signal whose default action ends the process (SIGKILL aside). A write
+// past the file-size limit fails with EFBIG instead of ending the run.
+FILE* outopen(outfile& f, const char* name);
+inline FILE* outopen(outfile& f, const std::string& name) { return outopen(f, name.c_str()); }
 
 // Flushes and closes the stream and puts the file in place. On any failure
 // the temporary file is removed, the target stays as it was, errno tells why

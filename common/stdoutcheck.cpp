@@ -2,6 +2,7 @@
 // The end-of-run check of standard output, and a quiet end when its reader
 // has gone.
 #include "stdoutcheck.h"
+#include "stdfds.h"
 
 #include <cerrno>
 #include <csignal>
@@ -99,6 +100,8 @@ extern "C" void endquietly(int)
 
 void watchstdout(const char* name, const char* what, int status)
 {
+    openstdfds();
+    catchfilesize();
     stdoutname = name;
     stdoutwhat = what;
     stdoutstatus = status;

@@ -7,7 +7,9 @@
 #include <cstddef>
 
 // Checks standard output at the end of the run: its final flush and close.
-// Call it first thing in main. On a failure the message is `name` followed
+// Call it first thing in main: it also makes sure descriptors 0 to 2 are
+// open and makes the file-size limit a write error (stdfds.h) before the
+// program opens any file. On a failure the message is `name` followed
 // by `what`; when `what` does not end in a line end, ": " and the system's
 // error text follow. The run then ends with `status`. Both texts must live
 // until the process ends (argument strings and literals do).

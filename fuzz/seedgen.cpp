@@ -6,6 +6,7 @@
 #include "ocpwriter.h"
 #include "pfbwriter.h"
 #include "run.h"
+#include "../tests/metricgen/type1font.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -71,6 +72,26 @@ static void pfbseeds()
     put("pfb", "small.pfb", p.str());
 }
 
+// Type 1 fonts in the shapes metricgen's engine reads itself and in those
+// it leaves to FreeType: an em of other than 1000, numbers past 32767,
+// FontInfo strings with escapes, a slanted FontMatrix, a glyph name given
+// twice.
+static void fontseeds()
+{
+    t1fontspec spec;
+    spec.fontmatrix = "[0.00129032 0 0 0.00129032 0 0]";
+    spec.notice = "\\050c\\051 \\\\ \\(x\\)";
+    spec.glyphs = {{"A", "20 40000 hsbw 0 0 rmoveto 100000 2 div 0 rlineto 0 50000 rlineto "
+                         "2 -600 0 50022 0 -49921 rrcurveto closepath endchar", {65}},
+                   {"B", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar", {66}},
+                   {"A", "0 600 hsbw endchar", {}}};
+    put("font", "em775.pfa", t1font(spec));
+    spec.fontmatrix = "[.001 0 0 .001 0 0]";
+    put("font", "em1000.pfa", t1font(spec));
+    spec.fontmatrix = "[0.0005 0 0.0002 0.002 0 0]";
+    put("font", "slanted.pfa", t1font(spec));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -82,5 +103,6 @@ int main(int argc, char** argv)
     jfmseeds();
     ocpseeds();
     pfbseeds();
+    fontseeds();
     return 0;
 }

@@ -27,6 +27,9 @@ int tfmget(const std::string& name);
 int tfmidx(FILE* fp);
 int32_t jfmread(int32_t code);
 [[noreturn]] void badjfm(const std::string& fault);
+// Whether the name leads to the JFM's own file (by any name, or a link):
+// an output there would destroy the input.
+bool isjfm(const std::string& name);
 
 // write: the VF and the companion metric file.
 FILE* vfopen(const std::string& name);

@@ -15,6 +15,7 @@ int32_t unit;
 int32_t zw;
 
 static std::string jfmfile;            // the name the JFM was opened under, for messages
+static struct stat jfmstat;            // the JFM's file, told apart from the outputs
 static std::vector<uint16_t> codetype; // type of every 16-bit code, from char_type
 
 [[noreturn]] void badjfm(const std::string& fault)
@@ -120,9 +121,17 @@ int tfmget(const std::string& name)
         fprintf(stderr, "%s is not found.\n", name.c_str());
         exit(failstatus);
     }
+    if (fstat(fileno(fp), &jfmstat) != 0) jfmstat = {};
     tfmidx(fp);
     fclose(fp);
     return 0;
+}
+
+bool isjfm(const std::string& name)
+{
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 && jfmstat.st_ino != 0 && st.st_dev == jfmstat.st_dev &&
+           st.st_ino == jfmstat.st_ino;
 }
 
 // Codes that the type table does not list have type 0.

@@ -26,7 +26,8 @@ static const int32_t rightcodes[] = {
 
 // The two files are written beside their names and put in place together
 // once both are complete: both or neither. Ending the run before that
-// removes what was written.
+// removes what was written. A name that leads to the JFM itself is one
+// that cannot be created.
 static outfile tfmout, vfout;
 static long vflength;   // bytes of the VF so far; the postamble pads to whole words
 
@@ -57,7 +58,7 @@ static int32_t shiftof(int32_t code, int32_t w)
 
 FILE* vfopen(const std::string& name)
 {
-    FILE* fp = outopen(vfout, name);
+    FILE* fp = isjfm(name) ? nullptr : outopen(vfout, name);
     if (!fp) {
         fprintf(stderr, "I cannot create VF file, %s.", name.c_str());
         exit(failstatus);
@@ -113,7 +114,7 @@ void maketfm(const std::string& name)
 {
     static const int counts[14] = {0, 1, 27, 2, 0, 0, 2, 2, 2, 1, 0, 0, 0, 9};
     std::string file = name + ".tfm";
-    FILE* fp = outopen(tfmout, file);
+    FILE* fp = isjfm(file) ? nullptr : outopen(tfmout, file);
     if (!fp) {
         fprintf(stderr, "I cannot create TFM file, %s.", name.c_str());
         exit(failstatus);

@@ -14,29 +14,23 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include FT_GLYPH_H
 #include FT_OUTLINE_H
 #include FT_TYPE1_TABLES_H
 
 struct glyphmetrics {
     std::string_view name;
     uint32_t hash = 0;      // of the name, for the name tables
+    size_t first = 0;       // the first glyph of this name: the one the AFM file gives
     int code = -1;          // -1: not in the font's encoding
-    long width = 0;         // advance, font units
+    long width = 0;         // advance, thousandths of the em
     long llx = 0, lly = 0, urx = 0, ury = 0;
 };
-
-// The first glyph of that name, or null. Only a handful of names are ever
-// looked up, so a search beats building an index of every name.
-static const glyphmetrics* findglyph(const std::vector<glyphmetrics>& glyphs, const char* name)
-{
-    for (const glyphmetrics& g : glyphs)
-        if (g.name == name) return &g;
-    return nullptr;
-}
 
 // The bounds of the curves themselves, not of their control points. Type 1
 // outlines hold straight lines and cubic segments; any other point (never
@@ -74,15 +68,58 @@ static realbox outlinebox(const FT_Outline& ol)
     return box;
 }
 
-// Rounds the box outwards to whole units; the small allowance keeps a
-// coordinate that is whole in truth from being pushed out by rounding error.
-static void setbox(glyphmetrics& g, const realbox& box)
+// Far past any number a font means, and within what a long holds.
+constexpr double maxnumber = 1e15;
+
+// The lower and upper bound of `a` to `b` in font units, scaled, rounded
+// outwards to whole units; the small allowance keeps a coordinate that is
+// whole in truth from being pushed out by rounding error.
+[[gnu::always_inline]] static inline void scaledbounds(double a, double b, double scale, long& low,
+                                                        long& high)
+{
+    if (scale != 1) {
+        a = std::clamp(a * scale, -maxnumber, maxnumber);
+        b = std::clamp(b * scale, -maxnumber, maxnumber);
+        if (a > b) std::swap(a, b);   // a mirroring FontMatrix
+    }
+    low = long(std::floor(a + 1e-6));
+    high = long(std::ceil(b - 1e-6));
+}
+
+static void setbox(glyphmetrics& g, const realbox& box, const t1font& font)
 {
     if (box.empty()) return;  // no outline: 0 0 0 0
-    g.llx = long(std::floor(box.xmin + 1e-6));
-    g.lly = long(std::floor(box.ymin + 1e-6));
-    g.urx = long(std::ceil(box.xmax - 1e-6));
-    g.ury = long(std::ceil(box.ymax - 1e-6));
+    scaledbounds(box.xmin, box.xmax, font.xscale, g.llx, g.urx);
+    scaledbounds(box.ymin, box.ymax, font.yscale, g.lly, g.ury);
+}
+
+// A width or length in font units, scaled, rounded half a unit away from
+// zero (as FreeType rounds a width in font units).
+static long scaled(double v, double scale)
+{
+    double x = scale == 1 ? v : std::clamp(v * scale, -maxnumber, maxnumber);
+    return long(x < 0 ? x - 0.5 : x + 0.5);
+}
+
+// The width and box of a glyph as FreeType's loader draws it, in font
+// units. It draws the glyph through the FontMatrix divided by its y scale,
+// which is undone here when that is not the identity.
+static bool loadglyph(FT_Face face, size_t gid, double& width, realbox& box)
+{
+    if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+        return false;
+    FT_Matrix m{0x10000, 0, 0, 0x10000};
+    FT_Get_PS_Font_Value(face, PS_DICT_FONT_MATRIX, 0, &m.xx, sizeof m.xx);
+    FT_Get_PS_Font_Value(face, PS_DICT_FONT_MATRIX, 1, &m.xy, sizeof m.xy);
+    FT_Get_PS_Font_Value(face, PS_DICT_FONT_MATRIX, 2, &m.yx, sizeof m.yx);
+    FT_Get_PS_Font_Value(face, PS_DICT_FONT_MATRIX, 3, &m.yy, sizeof m.yy);
+    width = double(face->glyph->metrics.horiAdvance);
+    if (m.xx != 0x10000 || m.xy != 0 || m.yx != 0 || m.yy != 0x10000) {
+        if (m.xx != 0) width = width * 0x10000 / double(m.xx);
+        if (FT_Matrix_Invert(&m) == 0) FT_Outline_Transform(&face->glyph->outline, &m);
+    }
+    box = outlinebox(face->glyph->outline);
+    return true;
 }
 
 // Adobe's StandardEncoding: the names of the codes it uses, in runs of
@@ -234,17 +271,53 @@ static bool setcodes(const t1font& font, FT_Face face, const int (&standard)[256
     // Index 0 is .notdef, where every unused code leads.
     for (int code = 255; code >= 0; --code) {
         int gid = gidof[code];
-        if (gid > 0 && size_t(gid) < glyphs.size()) glyphs[size_t(gid)].code = code;
+        if (gid > 0 && size_t(gid) < glyphs.size()) glyphs[glyphs[size_t(gid)].first].code = code;
     }
     return true;
 }
 
-// A value of the FontInfo dictionary on one line.
+// A string of the FontInfo dictionary as PostScript reads it, its escapes
+// decoded (\050 and \( for a parenthesis, \n, a backslash before a line
+// end for nothing, ...), on one line: a line end or a zero byte becomes a
+// blank.
 static std::string oneline(std::string_view s)
 {
-    std::string v(s);
-    std::replace(v.begin(), v.end(), '\r', ' ');
-    std::replace(v.begin(), v.end(), '\n', ' ');
+    std::string v;
+    v.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char c = s[i++];
+        if (c == '\r' || c == '\n') {
+            // A line end within a string is one newline, CR LF included.
+            if (c == '\r' && i < s.size() && s[i] == '\n') ++i;
+            v += ' ';
+            continue;
+        }
+        if (c != '\\' || i == s.size()) {
+            v += c ? c : ' ';
+            continue;
+        }
+        c = s[i++];
+        if (c >= '0' && c <= '7') {
+            // One to three octal digits; what overflows a byte is lost.
+            unsigned code = unsigned(c - '0');
+            for (int k = 1; k < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++k)
+                code = code * 8 + unsigned(s[i++] - '0');
+            c = char(code & 0xff);
+            v += c == '\r' || c == '\n' || c == 0 ? ' ' : c;
+            continue;
+        }
+        switch (c) {
+        case 'n': case 'r': v += ' '; break;
+        case 't': v += '\t'; break;
+        case 'b': v += '\b'; break;
+        case 'f': v += '\f'; break;
+        case '\r':   // the line end is left out
+            if (i < s.size() && s[i] == '\n') ++i;
+            break;
+        case '\n': break;
+        default: v += c;   // \\, \( and \), and any other: the backslash is dropped
+        }
+    }
     return v;
 }
 
@@ -282,10 +355,16 @@ static std::string_view cleartext(std::string_view font)
 // A number of the FontInfo dictionary as the font writes it, e.g. -9.5
 // where FreeType keeps the whole number -9. FreeType's own value stands
 // when the clear text does not define the key (as its last definition) with
-// a plain number whose whole part is that value.
-static std::string fontinfonumber(std::string_view clear, std::string_view key, long ftvalue)
+// a plain number whose whole part is that value. Scaled by other than 1,
+// it is rounded to a whole number.
+static std::string fontinfonumber(std::string_view clear, std::string_view key, long ftvalue,
+                                  double scale = 1)
 {
     static const char blanks[] = " \t\r\n\f";   // and the zero byte, which strchr finds too
+    if (scale != 1) {
+        std::string value = fontinfonumber(clear, key, ftvalue);
+        return std::to_string(scaled(std::strtod(value.c_str(), nullptr), scale));
+    }
     std::string own = std::to_string(ftvalue);
     size_t at = std::string_view::npos;
     for (size_t k = clear.find(key); k != std::string_view::npos; k = clear.find(key, k + 1)) {
@@ -311,8 +390,26 @@ static std::string fontinfonumber(std::string_view clear, std::string_view key, 
     return std::string(buf, done.ptr);
 }
 
+// The glyphs by name, each name once: open addressing over glyph index + 1,
+// with 0 for a free slot.
+using nameindex = std::vector<uint32_t>;
+
+// The first glyph of that name, or null.
+static const glyphmetrics* findglyph(const std::vector<glyphmetrics>& glyphs,
+                                     const nameindex& byname, std::string_view name)
+{
+    uint32_t hash = nametable::hashof(name);
+    size_t mask = byname.size() - 1;
+    for (size_t i = hash & mask; byname[i] != 0; i = (i + 1) & mask) {
+        const glyphmetrics& g = glyphs[byname[i] - 1];
+        if (g.hash == hash && g.name == name) return &g;
+    }
+    return nullptr;
+}
+
 static void header(const t1font& font, std::string_view file,
-                   const std::vector<glyphmetrics>& glyphs, std::string& afm)
+                   const std::vector<glyphmetrics>& glyphs, const nameindex& byname,
+                   std::string& afm)
 {
     line(afm, "StartFontMetrics 4.1");
     line(afm, "Comment Generated by metricgen");
@@ -329,11 +426,16 @@ static void header(const t1font& font, std::string_view file,
     std::string_view clear = cleartext(file);
     line(afm, "ItalicAngle %s", fontinfonumber(clear, "/ItalicAngle", font.italicangle).c_str());
     line(afm, "IsFixedPitch %s", font.fixedpitch ? "true" : "false");
-    line(afm, "FontBBox %ld %ld %ld %ld", font.bbox[0], font.bbox[1], font.bbox[2], font.bbox[3]);
+    long bbox[4];
+    scaledbounds(double(font.bbox[0]), double(font.bbox[2]), font.xscale, bbox[0], bbox[2]);
+    scaledbounds(double(font.bbox[1]), double(font.bbox[3]), font.yscale, bbox[1], bbox[3]);
+    line(afm, "FontBBox %ld %ld %ld %ld", bbox[0], bbox[1], bbox[2], bbox[3]);
     line(afm, "UnderlinePosition %s",
-         fontinfonumber(clear, "/UnderlinePosition", font.underlineposition).c_str());
+         fontinfonumber(clear, "/UnderlinePosition", font.underlineposition, font.yscale).c_str());
     line(afm, "UnderlineThickness %s",
-         fontinfonumber(clear, "/UnderlineThickness", font.underlinethickness).c_str());
+         fontinfonumber(clear, "/UnderlineThickness", font.underlinethickness,
+                        std::fabs(font.yscale))
+             .c_str());
     if (font.version.data()) line(afm, "Version %s", oneline(font.version).c_str());
     if (font.notice.data()) line(afm, "Notice %s", oneline(font.notice).c_str());
     line(afm, "EncodingScheme %s",
@@ -349,24 +451,25 @@ static void header(const t1font& font, std::string_view file,
                                      {"Ascender", "d", true},
                                      {"Descender", "p", false}};
     for (const height& h : heights) {
-        const glyphmetrics* g = findglyph(glyphs, h.glyph);
+        const glyphmetrics* g = findglyph(glyphs, byname, h.glyph);
         if (g) line(afm, "%s %ld", h.key, h.top ? g->ury : g->lly);
     }
     // The stem widths: a zero means the private dictionary has none.
-    if (font.stdhw) line(afm, "StdHW %u", font.stdhw);
-    if (font.stdvw) line(afm, "StdVW %u", font.stdvw);
+    if (font.stdhw) line(afm, "StdHW %ld", scaled(font.stdhw, std::fabs(font.yscale)));
+    if (font.stdvw) line(afm, "StdVW %ld", scaled(font.stdvw, std::fabs(font.xscale)));
 }
 
 // The f-ligatures that a glyph starts, as "L next ligature ;" entries.
 static void ligatures(std::string_view name, const std::vector<glyphmetrics>& glyphs,
-                      std::string& afm)
+                      const nameindex& byname, std::string& afm)
 {
     static const char* const table[][3] = {{"f", "i", "fi"},   {"f", "l", "fl"},
                                            {"f", "f", "ff"},   {"ff", "i", "ffi"},
                                            {"ff", "l", "ffl"}};
     if (name != "f" && name != "ff") return;
     for (const auto& lig : table)
-        if (name == lig[0] && findglyph(glyphs, lig[1]) && findglyph(glyphs, lig[2]))
+        if (name == lig[0] && findglyph(glyphs, byname, lig[1]) &&
+            findglyph(glyphs, byname, lig[2]))
             afm.append(" L ").append(lig[1]).append(" ").append(lig[2]).append(" ;");
 }
 
@@ -385,7 +488,7 @@ static char* put(char* at, long v)
 }
 
 static void metricsline(const glyphmetrics& g, const std::vector<glyphmetrics>& glyphs,
-                        std::string& afm)
+                        const nameindex& byname, std::string& afm)
 {
     char buf[160];  // two numbers or four, each 20 characters at most, and the words
     char* at = put(buf, "C ");
@@ -405,7 +508,7 @@ static void metricsline(const glyphmetrics& g, const std::vector<glyphmetrics>& 
     at = put(at, g.ury);
     at = put(at, " ;");
     afm.append(buf, at);
-    ligatures(g.name, glyphs, afm);
+    ligatures(g.name, glyphs, byname, afm);
     afm += '\n';
 }
 
@@ -506,6 +609,14 @@ int facefont(FT_Face face, t1font& font)
     font.bbox[1] = long(face->bbox.yMin);
     font.bbox[2] = long(face->bbox.xMax);
     font.bbox[3] = long(face->bbox.yMax);
+    // FreeType keeps the matrix divided by its y scale, and the em, which
+    // is 1/(y scale), rounded.
+    FT_Fixed xx = 0x10000, yy = 0x10000;
+    FT_Get_PS_Font_Value(face, PS_DICT_FONT_MATRIX, 0, &xx, sizeof xx);
+    FT_Get_PS_Font_Value(face, PS_DICT_FONT_MATRIX, 3, &yy, sizeof yy);
+    double em = face->units_per_EM ? face->units_per_EM : 1000;
+    font.xscale = 1000.0 / em * (double(xx) / 0x10000);
+    font.yscale = 1000.0 / em * (double(yy) / 0x10000);
     FT_UShort stem = 0;
     if (FT_Get_PS_Font_Value(face, PS_DICT_STD_HW, 0, &stem, sizeof stem) > 0) font.stdhw = stem;
     stem = 0;
@@ -517,45 +628,65 @@ int afmtext(const t1font& font, FT_Face face, bool fullface, std::string_view fi
             std::string& afm)
 {
     std::vector<glyphmetrics> glyphs(font.names.size());
+    // A name given to more than one glyph program stands for the first. The
+    // index is kept at most two thirds full.
+    nameindex byname(std::bit_ceil(glyphs.size() + glyphs.size() / 2 + 1));
+    size_t mask = byname.size() - 1, unique = 0;
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
-        glyphs[gid].name = font.names[gid];
-        glyphs[gid].hash = nametable::hashof(font.names[gid]);
+        glyphmetrics& g = glyphs[gid];
+        g.name = font.names[gid];
+        g.hash = nametable::hashof(g.name);
+        g.first = gid;
+        for (size_t i = g.hash & mask;; i = (i + 1) & mask) {
+            if (byname[i] == 0) {
+                byname[i] = uint32_t(gid + 1);
+                ++unique;
+                break;
+            }
+            const glyphmetrics& other = glyphs[byname[i] - 1];
+            if (other.hash == g.hash && other.name == g.name) {
+                g.first = other.first;
+                break;
+            }
+        }
     }
     subrtable subrs;
     subrs.programs = &font.programs;
     standardglyphs(glyphs, subrs.standardglyph);
     for (size_t gid = 0; gid < glyphs.size(); ++gid) {
         glyphmetrics& g = glyphs[gid];
+        if (g.first != gid) continue;
         realbox box;
-        csresult r = charstringmetrics(gid, subrs, g.width, box);
+        double width;
+        csresult r = charstringmetrics(gid, subrs, width, box);
         if (r == CS_DAMAGED) return T1_BADGLYPH;
         if (r != CS_DONE) {
             if (!face || !fullface) return AFM_NEEDFULLFACE;
-            if (FT_Load_Glyph(face, FT_UInt(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
-                return T1_BADGLYPH;
-            g.width = face->glyph->metrics.horiAdvance;
-            box = outlinebox(face->glyph->outline);
+            if (!loadglyph(face, gid, width, box)) return T1_BADGLYPH;
         }
-        setbox(g, box);
+        g.width = scaled(width, font.xscale);
+        setbox(g, box, font);
     }
     if (!setcodes(font, face, subrs.standardglyph, glyphs)) return AFM_NEEDFULLFACE;
 
-    // Encoded glyphs in code order, then the others in font order.
-    std::vector<size_t> order(glyphs.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        unsigned ca = unsigned(glyphs[a].code), cb = unsigned(glyphs[b].code);
-        return ca < cb;  // -1 turns into the largest value
-    });
+    // Encoded glyphs in code order (a code has one glyph at most), then the
+    // others in font order, each name once.
+    std::vector<size_t> order;
+    order.reserve(unique);
+    size_t bycode[256];
+    std::fill(std::begin(bycode), std::end(bycode), SIZE_MAX);
+    for (size_t gid = 0; gid < glyphs.size(); ++gid)
+        if (glyphs[gid].code >= 0) bycode[glyphs[gid].code] = gid;
+    for (size_t gid : bycode)
+        if (gid != SIZE_MAX) order.push_back(gid);
+    for (size_t gid = 0; gid < glyphs.size(); ++gid)
+        if (glyphs[gid].code < 0 && glyphs[gid].first == gid) order.push_back(gid);
 
     afm.clear();
     afm.reserve(glyphs.size() * 64 + 1024);
-    header(font, file, glyphs, afm);
-    line(afm, "StartCharMetrics %zu", glyphs.size());
-    for (size_t gid : order) {
-        const glyphmetrics& g = glyphs[gid];
-        metricsline(g, glyphs, afm);
-    }
+    header(font, file, glyphs, byname, afm);
+    line(afm, "StartCharMetrics %zu", unique);
+    for (size_t gid : order) metricsline(glyphs[gid], glyphs, byname, afm);
     line(afm, "EndCharMetrics");
     line(afm, "EndFontMetrics");
     return 0;

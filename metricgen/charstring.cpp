@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A Type 1 glyph program interpreter that only draws into a box. It keeps
-// numbers as FreeType's Type 1 engine keeps them, 16.16 fixed point marked
-// whole or not, and rounds points and widths as FreeType's loader does, so
-// that both give the same box to the unit.
+// numbers in fixed point with 16 bits of fraction, as FreeType's Type 1
+// engine does, but in 64 bits: every whole number the format can hold (up
+// to 32 bits) stays exact, and so do sums of them, where a 32-bit engine
+// would wrap around. Quotients come rounded to 1/65536 as in FreeType, and
+// points and widths are rounded as FreeType's loader does, so that for any
+// glyph whose numbers fit in 32 bits both give the same box to the unit.
 #include "charstring.h"
 
 #include <algorithm>
@@ -15,7 +18,11 @@ constexpr int maxdepth = 16;          // subroutine nesting; the format allows 1
 constexpr int maxsubr = 65535;        // highest subroutine number looked up
 constexpr int maxresults = 3;         // what FreeType keeps of an unknown other subroutine's operands
 constexpr long maxsteps = 1000000;    // subroutines calling each other could run for ever
-constexpr int32_t largeint = 32000;   // larger numbers are meant for div alone
+// 2^31 units, the bound of every whole number of a glyph program, and of
+// the quotients here. Sums of them wrap around as unsigned numbers do, and
+// only past 2^16 of the largest: a program that goes that far gets a box
+// of no meaning, never undefined arithmetic.
+constexpr int64_t maxfixed = int64_t(1) << 47;
 
 enum { GO_ON, ENDED, ASKFT, DAMAGED };
 
@@ -23,18 +30,18 @@ enum { GO_ON, ENDED, ASKFT, DAMAGED };
 // keeps order, so a point or a curve within them adds nothing to the box,
 // and that is found without rounding it.
 struct fixedbox {
-    int32_t xmin = INT32_MAX, ymin = INT32_MAX, xmax = INT32_MIN, ymax = INT32_MIN;
+    int64_t xmin = INT64_MAX, ymin = INT64_MAX, xmax = INT64_MIN, ymax = INT64_MIN;
 };
 
-bool inside(const fixedbox& h, int32_t x, int32_t y)
+bool inside(const fixedbox& h, int64_t x, int64_t y)
 {
     return x >= h.xmin && x <= h.xmax && y >= h.ymin && y <= h.ymax;
 }
 
 // How a number on the stack came: from a division or an other subroutine,
-// or written in the program, where FreeType still knows it as a whole
-// number (the operand of callsubr, callothersubr and seac must be one).
-enum : unsigned char { FIXED, SMALLINT, BIGINT };
+// or written in the program as a whole number (the operand of callsubr,
+// callothersubr and seac must be one).
+enum : unsigned char { FIXED, WHOLE };
 
 // One glyph program run, or one of the two glyphs an accented character
 // is made of.
@@ -44,56 +51,54 @@ struct machine {
     fixedbox* hull;
     long* steps;
     bool inseac = false;      // drawing a part of an accented character
-    int32_t stack[maxstack];  // 16.16 fixed point, as FreeType reads every operand
-    unsigned char kind[maxstack];   // how the number came: FIXED, SMALLINT or BIGINT
-    int32_t big[maxstack];    // a five-byte number as written, which 16.16 may not hold
+    int64_t stack[maxstack];  // fixed point, 16 bits of fraction
+    unsigned char kind[maxstack];   // how the number came: FIXED or WHOLE
     int sp = 0;
-    bool large = false;       // a number beyond largeint waits for its div
-    int32_t originx = 0, originy = 0;   // where the glyph is placed
+    int64_t originx = 0, originy = 0;   // where the glyph is placed
     bool havewidth = false;   // hsbw or sbw seen
     bool moved = false;       // a move since the start or the last closepath: drawing may start
-    int32_t sbx = 0, width = 0;
-    int32_t x = 0, y = 0;     // current point
+    int64_t sbx = 0, width = 0;
+    int64_t x = 0, y = 0;     // current point
     bool pathopen = false;    // the contour's first point is in the box
     bool flexing = false;     // between the flex start and its end
     int nflex = 0;
-    int32_t flexx[7], flexy[7], flexstartx = 0, flexstarty = 0;
+    int64_t flexx[7], flexy[7], flexstartx = 0, flexstarty = 0;
     int known = 0;            // pops to pass over: the other subroutine left its results in place
-    int32_t results[maxresults];   // an unknown other subroutine's operands, for the pops
+    int64_t results[maxresults];   // an unknown other subroutine's operands, for the pops
     int nresults = 0;
-    bool pending = false;     // known, nresults or large may be set
+    bool pending = false;     // known or nresults may be set
 };
 
-// Sums wrap around as in FreeType's 32-bit arithmetic.
-int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int64_t add(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+int64_t sub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
 
-int32_t fixedof(const machine& m, int i) { return m.stack[i]; }
+int64_t fixedof(const machine& m, int i) { return m.stack[i]; }
 
-bool isint(const machine& m, int i) { return m.kind[i] != FIXED; }
+bool isint(const machine& m, int i) { return m.kind[i] == WHOLE; }
 
 // A whole number as written.
-int32_t intof(const machine& m, int i)
-{
-    return m.kind[i] == BIGINT ? m.big[i] : m.stack[i] >> 16;
-}
+int64_t intof(const machine& m, int i) { return m.stack[i] >> 16; }
 
-// FreeType's FT_DivFix: the quotient in 16.16, rounded half away from zero.
-int32_t divfix(int32_t a, int32_t b)
+// FreeType's FT_DivFix: the quotient to 1/65536, rounded half away from
+// zero; the largest 32-bit value for a zero divisor.
+int64_t divfix(int64_t a, int64_t b)
 {
-    uint64_t ua = a < 0 ? uint64_t(-int64_t(a)) : uint64_t(a);
-    uint64_t ub = b < 0 ? uint64_t(-int64_t(b)) : uint64_t(b);
-    int64_t q = ub > 0 ? int64_t(((ua << 16) + (ub >> 1)) / ub) : 0x7FFFFFFF;
-    return int32_t((a < 0) != (b < 0) ? -q : q);
+    // Bounded by 2^47, the dividend shifted by 16 still fits.
+    uint64_t ua = std::min(a < 0 ? 0 - uint64_t(a) : uint64_t(a), uint64_t(maxfixed));
+    uint64_t ub = b < 0 ? 0 - uint64_t(b) : uint64_t(b);
+    int64_t q = ub > 0 ? int64_t(std::min<uint64_t>(((ua << 16) + (ub >> 1)) / ub, maxfixed))
+                       : 0x7FFFFFFF;
+    return (a < 0) != (b < 0) ? -q : q;
 }
 
 // A coordinate in whole font units as FreeType's loader leaves it: made
 // 1/64 units, rounding half away from zero, then cut to whole units toward
 // minus infinity.
-double unit(int32_t v)
+[[gnu::always_inline]] inline double unit(int64_t v)
 {
-    if ((v & 0xffff) == 0) return v >> 16;
-    int64_t a = v < 0 ? -int64_t(v) : v;
-    int64_t t = (a * 1024 + 0x8000) >> 16;
+    if ((v & 0xffff) == 0) return double(v >> 16);
+    uint64_t a = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    int64_t t = int64_t((a * 1024 + 0x8000) >> 16);   // exact below 2^54
     return double((v < 0 ? -t : t) >> 10);
 }
 
@@ -130,7 +135,7 @@ subrkind kindof(std::string_view code)
 
 // A subroutine's program and what it does; false when the font has none
 // of that number.
-bool subroutine(machine& m, int32_t number, std::string_view& code, subrkind& kind)
+bool subroutine(machine& m, int64_t number, std::string_view& code, subrkind& kind)
 {
     subrtable& t = *m.subrs;
     const std::vector<std::string_view>& subrs = t.programs->subrs;
@@ -144,7 +149,7 @@ bool subroutine(machine& m, int32_t number, std::string_view& code, subrkind& ki
     return true;
 }
 
-void addfixed(machine& m, int32_t x, int32_t y)
+void addfixed(machine& m, int64_t x, int64_t y)
 {
     fixedbox& h = *m.hull;
     if (inside(h, x, y)) return;
@@ -162,7 +167,7 @@ void startpath(machine& m)
     m.pathopen = true;
 }
 
-void lineto(machine& m, int32_t dx, int32_t dy)
+void lineto(machine& m, int64_t dx, int64_t dy)
 {
     startpath(m);
     m.x = add(m.x, dx);
@@ -170,16 +175,16 @@ void lineto(machine& m, int32_t dx, int32_t dy)
     addfixed(m, m.x, m.y);
 }
 
-bool between(int32_t v, int32_t a, int32_t b) { return a <= b ? v >= a && v <= b : v >= b && v <= a; }
+bool between(int64_t v, int64_t a, int64_t b) { return a <= b ? v >= a && v <= b : v >= b && v <= a; }
 
 // A curve whose control points lie between its ends, both ways, keeps
 // within the box of its ends, as outlines with points at their extremes
 // mostly do: its end point is all it adds. Any other curve that reaches
 // past the box so far has its turns worked out.
-void curveto(machine& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
+void curveto(machine& m, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3)
 {
     startpath(m);
-    int32_t x0 = m.x, y0 = m.y;
+    int64_t x0 = m.x, y0 = m.y;
     const fixedbox& h = *m.hull;
     if (!(between(x1, x0, x3) && between(x2, x0, x3) && between(y1, y0, y3) &&
           between(y2, y0, y3)) &&
@@ -191,10 +196,10 @@ void curveto(machine& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
     m.y = y3;
 }
 
-void rcurveto(machine& m, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t dx3,
-              int32_t dy3)
+void rcurveto(machine& m, int64_t dx1, int64_t dy1, int64_t dx2, int64_t dy2, int64_t dx3,
+              int64_t dy3)
 {
-    int32_t x1 = add(m.x, dx1), y1 = add(m.y, dy1), x2 = add(x1, dx2), y2 = add(y1, dy2);
+    int64_t x1 = add(m.x, dx1), y1 = add(m.y, dy1), x2 = add(x1, dx2), y2 = add(y1, dy2);
     curveto(m, x1, y1, x2, y2, add(x2, dx3), add(y2, dy3));
 }
 
@@ -205,7 +210,7 @@ void rcurveto(machine& m, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, in
 // is 3, whose pop then gives back the hint subroutine's number. Those
 // FreeType knows more of (12 to 28: counters, blends, arithmetic) are its
 // own; any other just hands back up to three operands, the last first.
-int othersubr(machine& m, int32_t number, int32_t nargs)
+int othersubr(machine& m, int64_t number, int64_t nargs)
 {
     switch (number) {
     case 0:
@@ -253,7 +258,7 @@ int othersubr(machine& m, int32_t number, int32_t nargs)
 int run(machine& m, const unsigned char* code, size_t n, int depth);
 
 // Draws one of the two glyphs of an accented character, placed at (x, y).
-int component(machine& m, int code, int32_t x, int32_t y)
+int component(machine& m, int64_t code, int64_t x, int64_t y)
 {
     if (code < 0 || code > 255 || m.subrs->standardglyph[code] < 0) return ASKFT;
     std::string_view program = m.subrs->programs->glyphs[size_t(m.subrs->standardglyph[code])];
@@ -278,10 +283,10 @@ int seac(machine& m)
     int sp = m.sp;
     if (m.inseac || !m.havewidth || m.flexing || sp != 5 || !isint(m, sp - 1) || !isint(m, sp - 2))
         return ASKFT;
-    int32_t asb = fixedof(m, sp - 5), adx = fixedof(m, sp - 4), ady = fixedof(m, sp - 3);
+    int64_t asb = fixedof(m, sp - 5), adx = fixedof(m, sp - 4), ady = fixedof(m, sp - 3);
     int r = component(m, intof(m, sp - 2), 0, 0);
     if (r != ENDED) return r;
-    return component(m, intof(m, sp - 1), add(m.sbx, add(adx, -asb)), ady);
+    return component(m, intof(m, sp - 1), add(m.sbx, sub(adx, asb)), ady);
 }
 
 // Runs one glyph program or subroutine; GO_ON when it returned.
@@ -290,7 +295,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
     if (depth > maxdepth) return ASKFT;
     const unsigned char* p = code;
     const unsigned char* end = code + n;
-    int32_t* a = m.stack;
+    int64_t* a = m.stack;
     // The stack depth and the operators left to run live in locals while
     // this program runs, and in the machine across a call and after a
     // return. Counting operators alone bounds the work: between two, the
@@ -307,24 +312,20 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         int v = *p++;
         if (v >= 32) {
             if (sp >= maxstack) return ASKFT;
+            int64_t n;
             if (v <= 246) {
-                a[sp] = (v - 139) * 65536;
-                m.kind[sp++] = SMALLINT;
+                n = v - 139;
             } else if (v <= 254) {
                 if (p == end) return stops();
                 int w = *p++;
-                a[sp] = (v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108) * 65536;
-                m.kind[sp++] = SMALLINT;
+                n = v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108;
             } else {
                 if (end - p < 4) return stops();
-                int32_t n = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 |
-                                    uint32_t(p[2]) << 8 | p[3]);
+                n = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
                 p += 4;
-                if (n > largeint || n < -largeint) m.large = m.pending = true;
-                a[sp] = int32_t(uint32_t(n) << 16);   // as FreeType reads it as 16.16
-                m.big[sp] = n;
-                m.kind[sp++] = BIGINT;
             }
+            a[sp] = n * 65536;
+            m.kind[sp++] = WHOLE;
             continue;
         }
         if (--stepsleft < 0) return DAMAGED;
@@ -333,11 +334,10 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             v = 100 + *p++;  // two-byte operators as 100 + second byte
         }
         // Only pops, and the calls and returns between them, take the
-        // results of an other subroutine; only div takes a large number.
-        if (m.pending) {
-            if (v != 117 && v != 10 && v != 11) m.known = m.nresults = 0;
-            if (v != 112) m.large = false;
-            m.pending = m.known || m.nresults || m.large;
+        // results of an other subroutine.
+        if (m.pending && v != 117 && v != 10 && v != 11) {
+            m.known = m.nresults = 0;
+            m.pending = false;
         }
         switch (v) {
         // Hints take exactly their operands, dot sections none, or FreeType
@@ -376,8 +376,8 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
         case 21: case 22: case 4: {  // rmoveto, hmoveto, vmoveto
             int k = v == 21 ? 2 : 1;
             if (!m.havewidth || sp < k) return ASKFT;
-            int32_t dx = v == 21 ? fixedof(m, sp - 2) : v == 22 ? fixedof(m, sp - 1) : 0;
-            int32_t dy = v != 22 ? fixedof(m, sp - 1) : 0;
+            int64_t dx = v == 21 ? fixedof(m, sp - 2) : v == 22 ? fixedof(m, sp - 1) : 0;
+            int64_t dy = v != 22 ? fixedof(m, sp - 1) : 0;
             m.x = add(m.x, dx);
             m.y = add(m.y, dy);
             if (!m.flexing) m.pathopen = false;
@@ -428,8 +428,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             if (kind == SUBR_NOTHING) break;
             if (kind == SUBR_HINTS && sp == 0) {   // as its hints would leave things
                 m.known = m.nresults = 0;
-                m.large = m.pending = false;
-                sp = 0;
+                m.pending = false;
                 break;
             }
             m.sp = sp;
@@ -452,24 +451,16 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
             m.sp = sp;
             *m.steps = stepsleft;
             return seac(m);
-        case 112: {  // div: a large number and its divisor go in as written
+        case 112: {  // div
             if (sp < 2) return ASKFT;
-            int32_t q;
-            if (m.large) {
-                if (!isint(m, sp - 1) || !isint(m, sp - 2)) return ASKFT;
-                q = divfix(intof(m, sp - 2), intof(m, sp - 1));
-                m.large = false;
-            } else {
-                q = divfix(fixedof(m, sp - 2), fixedof(m, sp - 1));
-            }
             --sp;
-            a[sp - 1] = q;
+            a[sp - 1] = divfix(fixedof(m, sp - 1), fixedof(m, sp));
             m.kind[sp - 1] = FIXED;
             break;
         }
         case 116: {  // callothersubr: args... nargs number
             if (sp < 2 || !isint(m, sp - 1) || !isint(m, sp - 2)) return ASKFT;
-            int32_t number = intof(m, sp - 1), nargs = intof(m, sp - 2);
+            int64_t number = intof(m, sp - 1), nargs = intof(m, sp - 2);
             if (nargs < 0 || nargs > sp - 2) return ASKFT;
             m.sp = sp - 2;
             int r = othersubr(m, number, nargs);
@@ -504,7 +495,7 @@ int run(machine& m, const unsigned char* code, size_t n, int depth)
 
 }  // namespace
 
-csresult charstringmetrics(size_t gid, subrtable& subrs, long& width, realbox& box)
+csresult charstringmetrics(size_t gid, subrtable& subrs, double& width, realbox& box)
 {
     std::string_view program = subrs.programs->glyphs[gid];
     if (!program.data()) return CS_ASKFT;
@@ -519,8 +510,7 @@ csresult charstringmetrics(size_t gid, subrtable& subrs, long& width, realbox& b
     int r = run(m, reinterpret_cast<const unsigned char*>(program.data()), program.size(), 0);
     if (r == DAMAGED) return CS_DAMAGED;
     if (r != ENDED) return CS_ASKFT;
-    // As FreeType's FT_RoundFix: half a unit goes away from zero.
-    width = long((int64_t(m.width) + 0x8000 - (m.width < 0)) >> 16);
+    width = double(m.width) / 65536;   // exact: at most 47 bits
     box = drawn;
     return CS_DONE;
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Advance widths and outline boxes read straight from a Type 1 font's glyph
 // programs, decrypted. Much quicker than having FreeType build every
-// outline, and to the last unit what FreeType's glyph loader gives;
-// whatever this reader does not know (multiple-master blending, the
-// arithmetic other subroutines, a glyph program FreeType would refuse) it
-// leaves to that loader.
+// outline, and to the last unit what FreeType's glyph loader gives, but for
+// numbers past what its 32-bit fixed point holds, which are followed here as
+// the outline has them. Whatever this reader does not know (multiple-master
+// blending, the arithmetic other subroutines, a glyph program FreeType
+// would refuse) it leaves to that loader.
 #pragma once
 
 #include "glyphbox.h"
@@ -43,5 +44,6 @@ enum csresult {
     CS_DAMAGED,    // the program would run without end
 };
 
-// The advance width in whole font units and the box of the outline.
-csresult charstringmetrics(size_t gid, subrtable& subrs, long& width, realbox& box);
+// The advance width in font units, to 1/65536 as the program gives it, and
+// the box of the outline.
+csresult charstringmetrics(size_t gid, subrtable& subrs, double& width, realbox& box);

@@ -6,8 +6,11 @@
 // check below that declines stands for such a case.
 #include "t1read.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -202,6 +205,35 @@ bool wholepart(std::string_view w, long& v)
         w = w.substr(0, dot);
     }
     return w != "-" && integer(w, v);
+}
+
+// A number with an optional sign and decimal point, as 0.001, .001 or -5.
+bool decimal(std::string_view w, double& v)
+{
+    if (!w.empty() && w[0] == '+') w.remove_prefix(1);
+    if (w.size() > 24 || w.find_first_not_of("-.0123456789") != std::string_view::npos)
+        return false;
+    auto [rest, err] = std::from_chars(w.data(), w.data() + w.size(), v);
+    return err == std::errc() && rest == w.data() + w.size();
+}
+
+// The em of a FontMatrix that scales alike across and up, [s 0 0 s 0 0]:
+// 1/s in whole units, as FreeType works it out from s times 1000 in 16.16
+// fixed point. 0 when it is not such a matrix, or when FreeType's work
+// might come out otherwise, whichever way it rounds the fixed-point value.
+long plainem(const double (&m)[6])
+{
+    double s = m[3];
+    if (m[0] != s || m[1] != 0 || m[2] != 0 || m[4] != 0 || m[5] != 0 || !(s > 0)) return 0;
+    double em = std::round(1 / s);
+    if (em < 16 || em > 16384) return 0;
+    double fixed = s * 1000 * 65536;
+    for (double f : {std::floor(fixed), std::ceil(fixed)}) {
+        // FT_DivFix(1000, f); 1000 for the usual scale, which it keeps.
+        double ftem = f == 65536 ? 1000 : std::floor((65536000 + std::floor(f / 2)) / f);
+        if (ftem != em) return 0;
+    }
+    return long(em);
 }
 
 // A count or length: digits alone.
@@ -501,15 +533,18 @@ bool readkeyword(reader& r, scanner& s, std::string_view name)
             if (!integer(words[i], f.bbox[i]) || f.bbox[i] < -32767 || f.bbox[i] > 32767)
                 return decline(r, "a FontBBox of other than whole numbers");
         return true;
-    case K_FONTMATRIX:
-        // The usual one alone: FreeType scales the font by any other.
+    case K_FONTMATRIX: {
+        // One that scales alike across and up, by a whole em: FreeType
+        // turns any other into a transformation of its own.
         if (!numbers(s, words) || words.size() != 6) return decline(r, "an odd FontMatrix");
-        for (size_t i = 0; i < 6; ++i) {
-            bool scale = i == 0 || i == 3;
-            if (scale ? words[i] != "0.001" : words[i] != "0" && words[i] != "0.0")
-                return decline(r, "a FontMatrix other than the usual");
-        }
+        double m[6];
+        for (size_t i = 0; i < 6; ++i)
+            if (!decimal(words[i], m[i])) return decline(r, "a FontMatrix of other than numbers");
+        long em = plainem(m);
+        if (em == 0) return decline(r, "a FontMatrix that is no plain scaling to a whole em");
+        f.xscale = f.yscale = 1000.0 / double(em);
         return true;
+    }
     case K_ENCODING:
         return readencoding(r, s);
     case K_PRIVATE:

@@ -29,6 +29,9 @@ struct t1font {
     bool fixedpitch = false;
     long underlineposition = 0, underlinethickness = 0;
     long bbox[4] = {0, 0, 0, 0};      // FontBBox in whole units, outwards
+    // From font units to the AFM's thousandths of the em, across and up:
+    // the FontMatrix's scales times 1000.
+    double xscale = 1, yscale = 1;
     t1encoding encoding = ENC_NONE;
     std::vector<std::string_view> codes;   // ENC_ARRAY: the glyph name of each code
     unsigned stdhw = 0, stdvw = 0;    // first entries of StdHW and StdVW; 0: none

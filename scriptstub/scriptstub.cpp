@@ -7,12 +7,15 @@
 // The whole run is a few system calls before the exec, so it stays within
 // the C library: no C++ library to load, nothing to initialise.
 #include "progversion.h"
+#include "stdfds.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Only this much of the first line is looked at.
@@ -52,11 +55,74 @@ static char* copyof(const char* text, char* buffer)
     return static_cast<char*>(std::memcpy(copy, text, size));
 }
 
-// The launcher's own path, in `buffer` when it fits: argument 0 when it
-// names a directory, else the running program file as the system knows it.
+[[noreturn]] static void fail(const char* what, const char* name)
+{
+    std::fprintf(stderr, "scriptstub: %s%s\n", name, what);
+    std::exit(255);
+}
+
+// The file this process runs, by device and inode (st_ino 0: unknown), and
+// the path the system was asked to start (null when it does not say).
+static struct stat self;
+static const char* execfn;
+
+static void findself()
+{
+    execfn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (stat("/proc/self/exe", &self) != 0 && (!execfn || stat(execfn, &self) != 0)) self.st_ino = 0;
+}
+
+static bool isself(const char* path)
+{
+    struct stat st;
+    return self.st_ino != 0 && stat(path, &st) == 0 && st.st_dev == self.st_dev &&
+           st.st_ino == self.st_ino;
+}
+
+// `dir`'s first `len` bytes, a slash and `file`, in `buffer` when it fits.
+// An empty directory is the working directory.
+static char* joinpath(const char* dir, size_t len, const char* file, char* buffer)
+{
+    if (len == 0) dir = ".", len = 1;
+    size_t size = len + 1 + std::strlen(file) + 1;
+    char* path = size <= PATH_SIZE ? buffer : static_cast<char*>(allocate(size));
+    std::memcpy(path, dir, len);
+    path[len] = '/';
+    std::strcpy(path + len + 1, file);
+    return path;
+}
+
+// Where a shell found the bare name along PATH: the first entry that holds
+// a program file of that name, and that is this very program when that can
+// be told (a caller may give any argument 0). Null when there is none.
+static char* searchself(const char* name, char* buffer)
+{
+    const char* search = std::getenv("PATH");
+    if (!search) search = DEFAULT_PATH;
+    for (const char* dir = search;; ++dir) {
+        const char* end = strchrnul(dir, ':');
+        char* path = joinpath(dir, size_t(end - dir), name, buffer);
+        struct stat st;
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0 &&
+            (self.st_ino == 0 || (st.st_dev == self.st_dev && st.st_ino == self.st_ino)))
+            return path;
+        if (path != buffer) std::free(path);
+        if (!*end) return nullptr;
+        dir = end;
+    }
+}
+
+// The launcher's own path, in `buffer` when it fits, as it was invoked:
+// argument 0 as given when it names a directory (a link there is not
+// followed: a link to the launcher runs the script beside the link), else
+// where PATH leads the bare name, else the path the system was asked to
+// start; the running program file only when none of these tells.
 static char* ownpath(const char* argv0, char* buffer)
 {
     if (argv0 && std::strpbrk(argv0, "/\\")) return copyof(argv0, buffer);
+    if (argv0 && *argv0)
+        if (char* found = searchself(argv0, buffer)) return found;
+    if (execfn && std::strchr(execfn, '/') && isself(execfn)) return copyof(execfn, buffer);
     char* path = buffer;
     for (size_t size = PATH_SIZE;; size *= 2) {
         ssize_t n = readlink("/proc/self/exe", path, size);
@@ -65,7 +131,7 @@ static char* ownpath(const char* argv0, char* buffer)
             return path;
         }
         if (path != buffer) std::free(path);
-        if (n < 0) return copyof(argv0 ? argv0 : "", buffer);
+        if (n < 0) fail("cannot tell where it was started from", "");
         path = static_cast<char*>(allocate(size * 2));
     }
 }
@@ -129,33 +195,56 @@ static size_t interpreter(char* line, char** words)
     return n;
 }
 
+// Whether the launcher at `path` would run `script` again: then the script
+// names it at every start, one argument longer each time, for ever. (A
+// launcher that runs another script is a chain, and may be linked to this
+// same file.)
+static bool startsitself(const char* path, const char* script)
+{
+    if (!isself(path)) return false;
+    char buffer[PATH_SIZE];
+    char* other = copyof(path, buffer);
+    scriptpath(other);
+    struct stat a, b;
+    bool same = std::strcmp(other, script) == 0 ||
+                (stat(other, &a) == 0 && stat(script, &b) == 0 && a.st_dev == b.st_dev &&
+                 a.st_ino == b.st_ino);
+    if (other != buffer) std::free(other);
+    return same;
+}
+
+// Starts `path` in place of this process.
+static void trystart(const char* path, char** args, const char* script)
+{
+    if (startsitself(path, script)) fail(" names its own launcher as its interpreter", script);
+    execv(path, args);
+}
+
 // Replaces this process by `args[0]` with `args`, searched along PATH when
 // it names no directory. Returns only when nothing could be started. The
 // search tries no shell on a file that is not a program: such a file
 // cannot be started.
-static void startinterpreter(char** args)
+static void startinterpreter(char** args, const char* script)
 {
     const char* file = args[0];
     if (std::strchr(file, '/')) {
-        execv(file, args);
+        trystart(file, args, script);
         return;
     }
     const char* search = std::getenv("PATH");
     if (!search) search = DEFAULT_PATH;
-    char* candidate = static_cast<char*>(std::malloc(std::strlen(search) + std::strlen(file) + 2));
-    if (!candidate) return;
+    char buffer[PATH_SIZE];
     for (const char* dir = search;; ++dir) {
         const char* end = strchrnul(dir, ':');
         size_t len = size_t(end - dir);
         // An empty entry is the current directory.
-        std::memcpy(candidate, dir, len);
-        if (len) candidate[len++] = '/';
-        std::strcpy(candidate + len, file);
-        execv(candidate, args);
+        char* candidate = len ? joinpath(dir, len, file, buffer) : const_cast<char*>(file);
+        trystart(candidate, args, script);
         // Missing here, or refused here: the next directory may have it.
         if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ESTALE &&
             errno != ENODEV && errno != ETIMEDOUT)
             return;
+        if (candidate != buffer && candidate != file) std::free(candidate);
         if (!*end) return;
         dir = end;
     }
@@ -174,7 +263,9 @@ static void ownname(const char* path, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    openstdfds();
     char pathbuffer[PATH_SIZE];
+    findself();
     char* script = ownpath(argc > 0 ? argv[0] : nullptr, pathbuffer);
     ownname(script, argc, argv);
     scriptpath(script);
@@ -196,6 +287,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) args[n++] = argv[i];
     args[n] = nullptr;
 
-    startinterpreter(args);
+    startinterpreter(args, script);
     return 255;
 }

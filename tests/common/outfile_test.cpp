@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The shared mechanism for named output files: a file appears whole or not
 // at all, with the right permission bits, never through a link, and no
-// temporary file outlives the run however it ends.
+// temporary file outlives the run however it ends. Also the standard
+// descriptors held open.
 #include "outfile.h"
 #include "run.h"
+#include "stdfds.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,7 +109,7 @@ TEST(Outfile, DevicesAndFifosAreWrittenDirectly)
     TempDir dir;
     outfile f;
     ASSERT_TRUE(put(f, "/dev/null", "x"));
-    EXPECT_TRUE(f.temp.empty());
+    EXPECT_EQ(f.temp[0], 0);
     EXPECT_TRUE(outcommit(f));
     EXPECT_TRUE(S_ISCHR(modeof("/dev/null")));
 
@@ -143,6 +146,14 @@ TEST(Outfile, WhatCannotBeOpened)
         EXPECT_EQ(outopen(f, dir.file("ro")), nullptr);
         EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(readfile(dir.file("ro")), "keep");
+    }
+    // Names that cannot exist are refused at the open, not at the commit.
+    const std::string longname(300, 'x');
+    for (const std::string& name : {dir.file(longname), dir.file(longname + "/x"),
+                                    dir.file(std::string(5000, 'y'))}) {
+        errno = 0;
+        EXPECT_EQ(outopen(f, name), nullptr);
+        EXPECT_EQ(errno, ENAMETOOLONG);
     }
     for (const std::string& name : names(dir)) EXPECT_EQ(name, "ro");
 }
@@ -196,13 +207,25 @@ int endwithout(const std::string& target, int how)
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
+// Every signal whose default action ends the process, SIGKILL aside, and
+// SIGXFSZ, which a write past the limit never sends to its end.
 TEST(Outfile, NoTemporaryFileOutlivesTheRun)
 {
     TempDir dir;
     std::string target = dir.file("out.txt");
     writefile(target, "before");
-    for (int how : {0, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    std::vector<int> hows = {0,       SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                             SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,
+                             SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,  SIGSTKFLT,
+                             SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    for (int how : hows) {
         SCOPED_TRACE(how);
+#ifdef TEST_SANITIZED
+        if (how == SIGSEGV || how == SIGBUS || how == SIGFPE) {
+            std::printf("skipped signal %d: the sanitizer handles it\n", how);
+            continue;
+        }
+#endif
         EXPECT_EQ(endwithout(target, how), how == 0 ? 3 : 128 + how);
         EXPECT_EQ(readfile(target), "before");
         EXPECT_EQ(names(dir), std::set<std::string>{"out.txt"});
@@ -212,6 +235,53 @@ TEST(Outfile, NoTemporaryFileOutlivesTheRun)
     EXPECT_EQ(endwithout(target, SIGHUP), 98);
     signal(SIGHUP, SIG_DFL);
     EXPECT_EQ(names(dir), std::set<std::string>{"out.txt"});
+}
+
+// Past the file-size limit a write fails, and the file is given up as on
+// a full disk; the process is not ended by SIGXFSZ.
+TEST(Outfile, FileSizeLimitIsAWriteError)
+{
+    TempDir dir;
+    std::string target = dir.file("out.txt");
+    writefile(target, "before");
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+        outfile f;
+        FILE* fp = outopen(f, target);
+        if (!fp) _exit(98);
+        std::string chunk(1 << 16, 'x');
+        std::fwrite(chunk.data(), 1, chunk.size(), fp);
+        _exit(outcommit(f) ? 0 : 27);
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 27) << ws;
+    EXPECT_EQ(readfile(target), "before");
+    EXPECT_EQ(names(dir), std::set<std::string>{"out.txt"});
+}
+
+// A descriptor closed at the start is opened on /dev/null before any file
+// can take its number; a write to it still fails as on the closed one.
+TEST(StandardDescriptors, ClosedOnesAreHeld)
+{
+    TempDir dir;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(0);
+        close(1);
+        close(2);
+        openstdfds();
+        int fd = open(dir.file("f").c_str(), O_WRONLY | O_CREAT, 0666);
+        char c;
+        bool held = fd > 2 && read(0, &c, 1) == 0 && write(1, "x", 1) < 0 && errno == EBADF &&
+                    write(2, "x", 1) < 0 && errno == EBADF;
+        _exit(held ? 0 : 1);
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
 }
 
 }  // namespace

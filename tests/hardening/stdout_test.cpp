@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Every program's standard output: a write that fails (a full device) ends
-// the run with a message and a failure status, and leaves no file behind;
+// Every program's standard output: a write that fails (a full device, a
+// file-size limit) ends the run with a message and a failure status, and
+// leaves no file behind;
 // a reader that has gone ends it quietly, by SIGPIPE as a filter ends, or
 // with status 0 when the caller ignores SIGPIPE.
 #include "../metricgen/type1font.h"
@@ -64,6 +65,19 @@ TEST(StandardOutput, FailuresAreToldAndReadersThatGoAreNot)
             EXPECT_EQ(filesunder(dir.path), before);
             o.outpath.clear();
         }
+        // A file-size limit: the same failure, in the program's own words.
+        TempDir outdir;
+        o.outpath = outdir.file("out");
+        o.filesizelimit = 1;
+        RunResult limited = runbin(p.name, p.args, o);
+        EXPECT_EQ(limited.status, p.status);
+        std::string err = p.err;
+        if (size_t at = err.find("No space left on device"); at != std::string::npos)
+            err.replace(at, 23, "File too large");
+        EXPECT_EQ(limited.err, err);
+        EXPECT_EQ(filesunder(dir.path), before);
+        o.outpath.clear();
+        o.filesizelimit = 0;
         o.readergone = true;
         RunResult r = runbin(p.name, p.args, o);
         EXPECT_TRUE(r.signaled);

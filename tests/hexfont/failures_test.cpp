@@ -34,6 +34,8 @@ TEST(HexfontFailures, ExistingOutputStaysWhole)
     chmod(dir.file("ro").c_str(), 0555);
     writefile(dir.file("author.pfa"), old);
     fs::create_symlink("author.pfa", dir.file("link.pfa"));
+    writefile(dir.file("big.pfb"), Pfb().text("%!PS\r").binary(randombytes(20000, 8)).eof().str());
+    const std::string longname(300, 'x');
 
     struct Case {
         const char* what;
@@ -49,6 +51,9 @@ TEST(HexfontFailures, ExistingOutputStaysWhole)
          "Can't open ro/keep.pfa\n", {.unprivileged = true}},
         {"a trace that cannot be written", {"-v", "good.pfb", "keep.pfa"}, "keep.pfa",
          "hexfont: standard output: No space left on device\n", {.outpath = "/dev/full"}},
+        {"past the file-size limit", {"big.pfb", "keep.pfa"}, "keep.pfa", "Can't write keep.pfa\n",
+         {.filesizelimit = 4096}},
+        {"a name too long to exist", {"good.pfb", longname}, "keep.pfa", "Can't open " + longname + "\n"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,25 +102,30 @@ TEST(HexfontFailures, DevicesAndFifosAreWrittenDirectly)
 }
 
 // A signal while the PFA is half written: the input is a pipe that holds
-// back the second half of a segment until the signal has come.
+// back the second half of a segment until the signal has come. Every
+// signal whose default action ends the process ends it, and leaves nothing.
 TEST(HexfontFailures, SignalWhileWriting)
 {
-    TempDir dir;
-    writefile(dir.file("keep.pfa"), old);
-    ASSERT_EQ(mkfifo(dir.file("in.pfb").c_str(), 0644), 0);
-    int feed = open(dir.file("in.pfb").c_str(), O_RDWR);   // never blocks, keeps the pipe open
-    ASSERT_GE(feed, 0);
-    std::string half = Pfb().text("%!PS\r").head(2, 100000).bytes(randombytes(30000, 4)).str();
-    ASSERT_EQ(write(feed, half.data(), half.size()), ssize_t(half.size()));
-    std::set<std::string> before = filesunder(dir.path);
-    int pid = startbin("hexfont", {"in.pfb", "keep.pfa"}, dir.path);
-    bool seen = morefilesappear(dir.path, before.size());
-    EXPECT_TRUE(seen) << "no temporary file appeared";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(waitbin(pid), 128 + SIGTERM);
-    close(feed);
-    EXPECT_EQ(filesunder(dir.path), before);
-    EXPECT_EQ(readfile(dir.file("keep.pfa")), old);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT,
+                    SIGPROF, SIGVTALRM, SIGRTMIN}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        writefile(dir.file("keep.pfa"), old);
+        ASSERT_EQ(mkfifo(dir.file("in.pfb").c_str(), 0644), 0);
+        int feed = open(dir.file("in.pfb").c_str(), O_RDWR);   // never blocks, keeps the pipe open
+        ASSERT_GE(feed, 0);
+        std::string half = Pfb().text("%!PS\r").head(2, 100000).bytes(randombytes(30000, 4)).str();
+        ASSERT_EQ(write(feed, half.data(), half.size()), ssize_t(half.size()));
+        std::set<std::string> before = filesunder(dir.path);
+        int pid = startbin("hexfont", {"in.pfb", "keep.pfa"}, dir.path);
+        bool seen = morefilesappear(dir.path, before.size());
+        EXPECT_TRUE(seen) << "no temporary file appeared";
+        kill(pid, sig);
+        EXPECT_EQ(waitbin(pid), 128 + sig);
+        close(feed);
+        EXPECT_EQ(filesunder(dir.path), before);
+        EXPECT_EQ(readfile(dir.file("keep.pfa")), old);
+    }
 }
 
 }  // namespace

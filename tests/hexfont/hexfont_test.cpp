@@ -151,8 +151,12 @@ TEST(hexfont, CommandLine)
         std::string made;   // the output file written, if any
     } cases[] = {
         {{}, usage, 1, ""},
+        // Options alone name no file.
         {{"-v"}, usage, 1, ""},
+        {{"-vv"}, usage, 1, ""},
+        {{"-v", "-v"}, usage, 1, ""},
         {{"-"}, usage, 1, ""},
+        {{"-", "-v"}, usage, 1, ""},
         {{"f.pfb", "a.pfa", "b.pfa"}, usage, 1, ""},
         {{"-x", "f.pfb"}, "hexfont: x illegal option\n", 1, ""},
         {{"-vx", "f.pfb"}, "hexfont: x illegal option\n", 1, ""},

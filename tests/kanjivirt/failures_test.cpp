@@ -27,7 +27,8 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
         std::string jfm;   // the first argument's file; empty: none
         std::string companion, err;
         bool unprivileged = false;
-        std::string vflink;   // j.vf is a link to this device
+        std::string vflink;        // j.vf is a link to this device
+        long filesizelimit = 0;    // ulimit -f, in bytes
     } cases[] = {
         {"not a JFM", std::string("\x89PNG\r\n\x1a\n", 8) + randombytes(200, 6), "ps",
          "This TFM is not for Japanese.\n"},
@@ -38,6 +39,7 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
         {"a folder that takes no VF", Jfm().str(), "out/ps", "I cannot create VF file, j.vf.", true},
         {"a VF that cannot be written", Jfm().str(), "ps", "j.vf: No space left on device\n", false,
          "/dev/full"},
+        {"a VF past the file-size limit", Jfm().str(), "ps", "j.vf: File too large\n", false, "", 4096},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,6 +68,7 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
         RunOptions o;
         o.cwd = work;
         o.unprivileged = c.unprivileged;
+        o.filesizelimit = c.filesizelimit;
         RunResult r = runbin("kanjivirt", {"j.tfm", c.companion}, o);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, c.err);
@@ -74,6 +77,44 @@ TEST(KanjivirtFailures, OldFilesStayWhole)
             EXPECT_EQ(readfile(work + "/j.vf"), oldvf);
         }
         EXPECT_EQ(filesunder(work), before);
+    }
+}
+
+// An output that is the JFM itself, by any name, or that cannot exist is
+// refused before anything is written.
+TEST(KanjivirtFailures, OutputsThatCannotBe)
+{
+    const std::string jfm = Jfm().str();
+    const std::string longjfm(254, 'y');   // its VF's name is three bytes too long
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"the companion file is the JFM", {"j.tfm", "j"}, "I cannot create TFM file, j."},
+        {"the same by another path", {"j.tfm", "./j.tfm"}, "I cannot create TFM file, ./j."},
+        {"a hard link to the JFM", {"j.tfm", "hard"}, "I cannot create TFM file, hard."},
+        {"a symbolic link to the JFM", {"j", "soft"}, "I cannot create TFM file, soft."},
+        {"the VF a link to the JFM", {"v.tfm", "ps"}, "I cannot create VF file, v.vf."},
+        {"a VF name too long to exist", {longjfm, "ps"}, "I cannot create VF file, " + longjfm + ".vf."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writefile(dir.file("j.tfm"), jfm);
+        writefile(dir.file(longjfm), jfm);
+        fs::create_hard_link(dir.file("j.tfm"), dir.file("hard.tfm"));
+        fs::create_symlink("j.tfm", dir.file("soft.tfm"));
+        fs::create_symlink("j.tfm", dir.file("v.tfm"));
+        fs::create_hard_link(dir.file("j.tfm"), dir.file("v.vf"));
+        std::set<std::string> before = filesunder(dir.path);
+        RunOptions o;
+        o.cwd = dir.path;
+        RunResult r = runbin("kanjivirt", c.args, o);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readfile(dir.file("j.tfm")), jfm);
+        EXPECT_EQ(filesunder(dir.path), before);
     }
 }
 

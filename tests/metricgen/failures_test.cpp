@@ -149,4 +149,34 @@ TEST(MetricgenFailures, PermissionBits)
     EXPECT_NE(readfile(dir.file("y.afm")), old);
 }
 
+// An AFM file past the file-size limit fails as a write; one whose name
+// cannot exist (a font without suffix whose name is near the longest)
+// fails as a file that cannot be created. The run is not ended by SIGXFSZ.
+TEST(MetricgenFailures, LimitsAndNamesThatCannotExist)
+{
+    const std::string nosuffix(253, 'y');
+    struct Case {
+        const char* what;
+        std::string font;
+        int error;
+        long filesizelimit = 0;
+    } cases[] = {
+        {"past the file-size limit", "x.pfa", 5, 256},
+        {"an AFM name too long to exist", nosuffix, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writefile(dir.file(c.font), goodfont());
+        writefile(dir.file("x.afm"), old);
+        std::set<std::string> before = filesunder(dir.path);
+        RunResult r = runbin("metricgen", {c.font}, {.cwd = dir.path, .filesizelimit = c.filesizelimit});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "Loading " + c.font + " ... finished\nProcessing ... failed (Error: " +
+                             std::to_string(c.error) + ")\nRemoving font 0 ... finished\n");
+        EXPECT_EQ(readfile(dir.file("x.afm")), old);
+        EXPECT_EQ(filesunder(dir.path), before);
+    }
+}
+
 }  // namespace

@@ -149,7 +149,8 @@ TEST(FixtureFont, NamedEncodings)
 }
 
 // Under StandardEncoding a code goes to the first glyph of its name, and a
-// glyph of a name that the encoding lacks has none.
+// glyph of a name that the encoding lacks has none. A name given twice
+// stands for its first glyph alone: the second A is left out.
 TEST(FixtureFont, StandardEncodingCodes)
 {
     t1fontspec spec;
@@ -168,8 +169,136 @@ TEST(FixtureFont, StandardEncodingCodes)
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "C 65 ; WX 100 ; N A", "C 66 ; WX 66 ; N B",
                          "C 169 ; WX 169 ; N quotesingle", "C 245 ; WX 245 ; N dotlessi",
-                         "C -1 ; WX 500 ; N .notdef", "C -1 ; WX 500 ; N A",
-                         "C -1 ; WX 600 ; N Aacute"}));
+                         "C -1 ; WX 500 ; N .notdef", "C -1 ; WX 600 ; N Aacute"}));
+    EXPECT_EQ(m.afm.header["StartCharMetrics"], "6");
+}
+
+// A name given twice in a font's own encoding: the first glyph of the name
+// takes the code and stands for both, even when the second is damaged.
+TEST(FixtureFont, GlyphNameGivenTwice)
+{
+    t1fontspec spec;
+    spec.glyphs = {{"A", "0 400 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar", {65}},
+                   {"B", "0 300 hsbw endchar", {66}},
+                   {"A", "0 900 hsbw 99 callsubr endchar", {}}};
+    made m = afmof(spec);
+    ASSERT_TRUE(m.written) << m.run.out;
+    std::vector<std::string> lines;
+    for (const std::string& line : m.afm.lines)
+        if (line.rfind("C ", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"C 65 ; WX 400 ; N A ; B 0 0 100 100 ;",
+                                               "C 66 ; WX 300 ; N B ; B 0 0 0 0 ;",
+                                               "C -1 ; WX 500 ; N .notdef ; B 0 0 0 0 ;"}));
+    EXPECT_EQ(m.afm.header["StartCharMetrics"], "3");
+}
+
+// Every number of the AFM file in thousandths of the em, through the
+// FontMatrix. The font: FontBBox 0 -400 2048 1800, UnderlinePosition
+// -132.5 and UnderlineThickness 50; H with the width 1024 and the outline
+// 100 to 1100 by -155 to 620; K, which FreeType's loader draws, with the
+// width 612 and the outline 10 to 410 by 0 to 600; StdHW 41 and StdVW 87.
+TEST(FixtureFont, FontMatrixScales)
+{
+    struct row {
+        const char* matrix;
+        long width;
+        std::vector<long> box;
+        const char* bbox;
+        const char* position;
+        const char* thickness;
+        const char* stems;   // StdHW and StdVW
+        long kwidth;
+        std::vector<long> kbox;   // none: not checked
+    };
+    const row rows[] = {
+        // The usual em of 1000, however the matrix is written: as it stands.
+        {"[0.001 0 0 0.001 0 0]", 1024, {100, -155, 1100, 620}, "0 -400 2048 1800", "-132.5",
+         "50", "41 87", 612, {10, 0, 410, 600}},
+        {"[.001 0 0 .001 0 0]", 1024, {100, -155, 1100, 620}, "0 -400 2048 1800", "-132.5", "50",
+         "41 87", 612, {10, 0, 410, 600}},
+        // An em of 2048, each number times 1000/2048: width 500; box 48.8
+        // (down to 48), -75.7 (-76), 537.1 (up to 538), 302.7 (303);
+        // FontBBox 0, -195.3 (-196), 1000, 878.9 (879); underline -64.7
+        // and 24.4, rounded to -65 and 24; stems 20.02 and 42.48, to 20
+        // and 42; K 298.8 (299) wide, 4.9 (4) to 200.2 (201) by 0 to
+        // 293.0 (293).
+        {"[0.00048828125 0 0 0.00048828125 0 0]", 500, {48, -76, 538, 303}, "0 -196 1000 879",
+         "-65", "24", "20 42", 299, {4, 0, 201, 293}},
+        // An em of 775, times 1.29032: width 1321.3 (1321); box 129.0
+        // (129), -155 and 620 to exactly -200 and 800, 1419.4 (1420);
+        // FontBBox 0, -516.1 (-517), 2642.6 (2643), 2322.6 (2323);
+        // underline -171.0 (-171) and 64.5 (65); stems 52.9 (53), 112.3
+        // (112); K 789.7 (790) wide, 12.9 (12) to 529.0 (530) by 0 to
+        // 774.2 (775).
+        {"[0.00129032 0 0 0.00129032 0 0]", 1321, {129, -200, 1420, 800}, "0 -517 2643 2323",
+         "-171", "65", "53 112", 790, {12, 0, 530, 775}},
+        // Across by 0.5, up by 2 (times 1000), the slant left out: width
+        // 512; box 50, -310, 550, 1240; FontBBox 0 -800 1024 3600;
+        // underline -265 and 100; stems 82 and 43.5 (44). K is 306 wide;
+        // its box comes through FreeType's loader, which slants and rounds
+        // the outline, that slant undone: to a unit, not checked.
+        {"[0.0005 0 0.0003 0.002 0 0]", 512, {50, -310, 550, 1240}, "0 -800 1024 3600", "-265",
+         "100", "82 44", 306, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.matrix);
+        t1fontspec spec;
+        spec.fontmatrix = r.matrix;
+        spec.fontbbox = "{0 -400 2048 1800}";
+        spec.extrafontinfo = "/UnderlinePosition -132.5 def";
+        spec.extraprivate = "/StdHW [41] def\n/StdVW [87] def";
+        spec.glyphs = {{"H",
+                        "0 1024 hsbw 100 -155 rmoveto 1000 0 rlineto 0 775 rlineto -1000 0 rlineto "
+                        "closepath endchar",
+                        {72}},
+                       {"K", "10 612 hsbw 0 0 rmoveto 100 200 300 400 rlineto endchar", {75}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.chars["H"].width, r.width);
+        EXPECT_EQ(m.afm.chars["H"].box, r.box);
+        EXPECT_EQ(m.afm.header["CapHeight"], std::to_string(r.box[3]));
+        EXPECT_EQ(m.afm.header["FontBBox"], r.bbox);
+        EXPECT_EQ(m.afm.header["UnderlinePosition"], r.position);
+        EXPECT_EQ(m.afm.header["UnderlineThickness"], r.thickness);
+        EXPECT_EQ(m.afm.header["StdHW"] + " " + m.afm.header["StdVW"], r.stems);
+        EXPECT_EQ(m.afm.chars["K"].width, r.kwidth);
+        if (!r.kbox.empty()) {
+            EXPECT_EQ(m.afm.chars["K"].box, r.kbox);
+        }
+    }
+}
+
+// The strings of FontInfo as PostScript reads them, escapes decoded, on
+// one line.
+TEST(FixtureFont, FontInfoStringEscapes)
+{
+    struct row {
+        const char* written;
+        const char* notice;
+    };
+    const row rows[] = {
+        {"\\050URW\\051 \\(c\\) 1999", "(URW) (c) 1999"},
+        {"one\\ntwo\\rthree\\tfour", "one two three\tfour"},
+        {"b\\bf\\f", "b\bf\f"},
+        {"back\\\\slash", "back\\slash"},
+        // One to three octal digits: \101 is A, then the digit 2; \60 is 0.
+        {"\\1012 \\60", "A2 0"},
+        // A backslash before a line end leaves both out.
+        {"con\\\ntin\\\r\nued", "continued"},
+        // A line end in the string is one blank, CR LF too.
+        {"two\r\nlines", "two lines"},
+        // Any other character after a backslash stands for itself.
+        {"\\q", "q"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.written);
+        t1fontspec spec;
+        spec.notice = r.written;
+        spec.glyphs = {{"A", "0 500 hsbw endchar", {65}}};
+        made m = afmof(spec);
+        ASSERT_TRUE(m.written) << m.run.out;
+        EXPECT_EQ(m.afm.header["Notice"], r.notice);
+    }
 }
 
 // ItalicAngle, UnderlinePosition and UnderlineThickness as the font writes
@@ -283,9 +412,10 @@ struct programcase {
 
 // Every path of the glyph program reader, each box worked out from the
 // outline by hand. Points are kept as FreeType's loader keeps them: in
-// 16.16 fixed point, and in the end cut to whole units toward minus
-// infinity (after a rounding to 1/64 unit); a width is rounded, half a unit
-// away from zero.
+// fixed point with 16 bits of fraction, and in the end cut to whole units
+// toward minus infinity (after a rounding to 1/64 unit); a width is
+// rounded, half a unit away from zero. Whole numbers stay exact up to 32
+// bits, where 32-bit fixed point would wrap around past 32767.
 const programcase programcases[] = {
     // From (100,100) the flex reference point (200,10), which is no point of
     // the outline, then the curves (100,100) (140,100) (160,40) (200,40)
@@ -350,6 +480,25 @@ const programcase programcases[] = {
      "10 10 rlineto endchar",
      500,
      {1, 1, 11, 11}},
+    // 100000 / 2 = 50000: (0,0) (50000,0) (50000,-40000).
+    {"div to past 32767",
+     "0 500 hsbw 0 0 rmoveto 100000 2 div 0 rlineto 0 -40000 rlineto closepath endchar", 500,
+     {0, -40000, 50000, 0}},
+    // (0,0) (100,0) (100,50000) and back: numbers of five bytes.
+    {"lines past 32767",
+     "0 40000 hsbw 0 0 rmoveto 100 0 rlineto 0 50000 rlineto -100 -50000 rlineto closepath "
+     "endchar",
+     40000,
+     {0, 0, 100, 50000}},
+    // Sums past 32767: (0,0) (30000,0) (60000,0) (60000,10).
+    {"points past 32767",
+     "0 500 hsbw 0 0 rmoveto 30000 0 rlineto 30000 0 rlineto 0 10 rlineto endchar", 500,
+     {0, 0, 60000, 10}},
+    // (229,0), control points (231,-600) (231,49422), end (231,-499): y(t)
+    // = -1800 t s^2 + 148266 t^2 s - 499 t^3 (s = 1 - t) tops at t =
+    // 0.66645 with 21684.2, up to 21685; its bottom is the end, -499.
+    {"curve past 32767", "0 500 hsbw 229 0 rmoveto 2 -600 0 50022 0 -49921 rrcurveto endchar",
+     500, {229, -499, 231, 21685}},
     {"width 1751/3", "0 1751 3 div hsbw endchar", 584, {0, 0, 0, 0}},
     {"width -1001/2", "0 -1001 2 div hsbw endchar", -501, {0, 0, 0, 0}},
     // A program that breaks off, even inside a number, has ended there:

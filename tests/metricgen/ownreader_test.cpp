@@ -157,6 +157,9 @@ TEST_F(OwnReader, MadeFonts)
         if (change) change(f);
         return f;
     };
+    auto matrix = [&](const char* m) {
+        return pfb(parts([m](fontparts& f) { replace(f.clear, "[0.001 0 0 0.001 0 0]", m); }));
+    };
     auto named = [](const char* encoding) {
         t1fontspec spec = testspec();
         spec.namedencoding = encoding;
@@ -182,6 +185,16 @@ TEST_F(OwnReader, MadeFonts)
                  std::string notdef = f.plain.substr(from, to - from);
                  f.plain.erase(from, to - from);
                  replace(f.plain, "/space ", notdef + "/space ");
+             }));
+         }},
+        {"a FontMatrix written .001", true, [&] { return matrix("[.001 0 0 .001 0 0]"); }},
+        {"an em of 500", true, [&] { return matrix("[0.002 0 0 0.002 0 0]"); }},
+        {"an em of 775", true, [&] { return matrix("[0.00129032 0 0 0.00129032 0 0]"); }},
+        {"an em of 2048", true, [&] { return matrix("[0.00048828125 0 0 0.00048828125 0 0]"); }},
+        {"FontInfo strings with escapes", true,
+         [&] {
+             return pfb(parts([](fontparts& f) {
+                 replace(f.clear, "(Made for a test)", "(\\050c\\051 \\\\ \\(x\\) \\\n)");
              }));
          }},
         {"lenIV -1", true,
@@ -210,12 +223,15 @@ TEST_F(OwnReader, MadeFonts)
                  replace(f.clear, "/FontName", "/WeightVector [0.5 0.5] def\n/FontName");
              }));
          }},
-        {"a FontMatrix other than the usual", false,
-         [&] {
-             return pfb(parts([](fontparts& f) {
-                 replace(f.clear, "[0.001 0 0 0.001 0 0]", "[0.002 0 0 0.002 0 0]");
-             }));
-         }},
+        {"a slanted FontMatrix", false, [&] { return matrix("[0.001 0 0.0002 0.001 0 0]"); }},
+        {"a FontMatrix scaling across otherwise than up", false,
+         [&] { return matrix("[0.0005 0 0 0.001 0 0]"); }},
+        {"a FontMatrix that moves", false, [&] { return matrix("[0.001 0 0 0.001 10 0]"); }},
+        {"a mirroring FontMatrix", false, [&] { return matrix("[0.001 0 0 -0.001 0 0]"); }},
+        // 1/s is 1499.5: FreeType's em may be 1499 or 1500.
+        {"an em between two whole ones", false,
+         [&] { return matrix("[0.000666889 0 0 0.000666889 0 0]"); }},
+        {"a FontMatrix of other than numbers", false, [&] { return matrix("[1e-3 0 0 1e-3 0 0]"); }},
         {"a synthetic font", false,
          [&] {
              return pfb(parts([](fontparts& f) {

@@ -18,6 +18,9 @@ struct t1glyph {
 
 struct t1fontspec {
     std::string fontname = "Test-Font";
+    std::string notice = "Made for a test";        // as written between the parentheses
+    std::string fontmatrix = "[0.001 0 0 0.001 0 0]";
+    std::string fontbbox = "{0 -100 1000 900}";
     std::string extrafontinfo;   // more FontInfo entries, e.g. "/ItalicAngle -12 def"
     std::string extraprivate;    // more Private entries, e.g. "/StdHW [40] def"
     bool standardencoding = false;
@@ -102,13 +105,13 @@ inline std::string t1font(const t1fontspec& spec)
 {
     std::string f = "%!PS-AdobeFont-1.0: " + spec.fontname + " 001.000\n";
     f += "12 dict begin\n/FontInfo 9 dict dup begin\n/version (001.000) readonly def\n"
-         "/Notice (Made for a test) readonly def\n/FullName (Test Font) readonly def\n"
+         "/Notice (" + spec.notice + ") readonly def\n/FullName (Test Font) readonly def\n"
          "/FamilyName (Test) readonly def\n/Weight (Medium) readonly def\n"
          "/ItalicAngle 0 def\n/isFixedPitch false def\n/UnderlinePosition -100 def\n"
          "/UnderlineThickness 50 def\n" +
          spec.extrafontinfo + "\nend readonly def\n";
     f += "/FontName /" + spec.fontname + " def\n/PaintType 0 def\n/FontType 1 def\n";
-    f += "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n";
+    f += "/FontMatrix " + spec.fontmatrix + " readonly def\n";
     if (!spec.namedencoding.empty()) {
         f += "/Encoding " + spec.namedencoding + " def\n";
     } else if (spec.standardencoding) {
@@ -119,7 +122,7 @@ inline std::string t1font(const t1fontspec& spec)
             for (int c : g.codes) f += "dup " + std::to_string(c) + " /" + g.name + " put\n";
         f += "readonly def\n";
     }
-    f += "/FontBBox {0 -100 1000 900} readonly def\ncurrentdict end\ncurrentfile eexec\n";
+    f += "/FontBBox " + spec.fontbbox + " readonly def\ncurrentdict end\ncurrentfile eexec\n";
 
     std::vector<t1glyph> glyphs = {{".notdef", "0 500 hsbw endchar", {}}};
     glyphs.insert(glyphs.end(), spec.glyphs.begin(), spec.glyphs.end());

@@ -65,6 +65,105 @@ TEST(Scriptstub, WorksOutItsPathFromArgumentZeroOrTheSystem)
     }
 }
 
+// Started by a bare name, the launcher is the one PATH leads to, also as
+// a symbolic link, and also where the system cannot tell its file; never
+// a file of its name in the working directory.
+TEST(Scriptstub, FindsItselfAlongPath)
+{
+    TempDir dir;
+    for (const char* sub : {"bin", "lib", "decoy", "work"}) std::filesystem::create_directory(dir.file(sub));
+    std::string real = install(dir.file("lib"), "scriptstub");
+    install(dir.file("bin"), "tool.run");
+    std::filesystem::create_symlink(real, dir.file("bin/linked.run"));
+    // Another program of the same name comes first along PATH.
+    std::filesystem::copy_file("/bin/true", dir.file("decoy/tool.run"));
+    script(dir.file("bin/tool"), "echo beside the launcher\n");
+    script(dir.file("bin/linked"), "echo beside the link\n");
+    script(dir.file("work/tool"), "echo in the working directory\n");
+    script(dir.file("work/linked"), "echo in the working directory\n");
+    std::string path = "PATH=" + dir.file("decoy") + ":" + dir.file("bin") + ":/usr/bin:/bin";
+
+    std::string onpath = "PATH=" + dir.file("bin") + ":/usr/bin:/bin";
+    struct Case {
+        std::string program, argv0, out;
+        bool hideproc = false;   // /proc hidden: the system cannot tell the file
+        std::string path = "";   // PATH when /proc is hidden
+    } cases[] = {
+        {dir.file("bin/tool.run"), "tool.run", "beside the launcher\n"},
+        {dir.file("bin/linked.run"), "linked.run", "beside the link\n"},
+        {dir.file("bin/linked.run"), "../bin/linked.run", "beside the link\n"},
+        // Found by the shell along PATH.
+        {"tool.run", "", "beside the launcher\n", true, onpath},
+        {"linked.run", "", "beside the link\n", true, onpath},
+        // Started by its path under a bare name that PATH does not lead to.
+        {dir.file("bin/tool.run"), "tool.run", "beside the launcher\n", true, "PATH=/usr/bin:/bin"},
+        {dir.file("bin/linked.run"), "linked.run", "beside the link\n", true, "PATH=/usr/bin:/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " as " + c.argv0 + (c.hideproc ? ", /proc hidden" : ""));
+        RunResult r;
+        if (c.hideproc) {
+            // A mount namespace of its own, /proc covered by an empty
+            // folder; the shell starts the launcher.
+            std::string exec = c.argv0.empty() ? "exec \"$0\"" : "exec -a \"$1\" \"$0\"";
+            r = run("/usr/bin/unshare",
+                    {.args = {"-m", "/bin/bash", "-c",
+                              "mount -t tmpfs none /proc 2>/dev/null || exit 77; " + exec, c.program,
+                              c.argv0},
+                     .env = {c.path}, .cwd = dir.file("work")});
+            if (r.status == 77 || r.err.find("unshare") != std::string::npos) {
+                std::printf("skipped \"%s\" with /proc hidden: no mount namespace here\n", c.program.c_str());
+                continue;
+            }
+        } else {
+            r = run(c.program, {.argv0 = c.argv0, .env = {path}, .cwd = dir.file("work")});
+        }
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+// A script whose first line names its own launcher would start it again
+// and again; it fails at once. A launcher may still run another one.
+TEST(Scriptstub, AScriptNamingItsOwnLauncherFails)
+{
+    TempDir dir;
+    std::string launcher = install(dir.path, "self.run");
+    std::filesystem::create_symlink(launcher, dir.file("other.run"));
+    script(dir.file("other"), "echo other ran\n");
+    std::string path = "PATH=" + dir.path + ":/usr/bin:/bin";
+    struct Case {
+        std::string firstline, out, err;
+        int status;
+    } cases[] = {
+        {"#!" + launcher + "\n", "", dir.file("self") + " names its own launcher as its interpreter\n", 255},
+        {"#!self.run -x\n", "", dir.file("self") + " names its own launcher as its interpreter\n", 255},
+        {"#!" + dir.path + "/./self.run\n", "", dir.file("self") + " names its own launcher as its interpreter\n", 255},
+        // The same file under another name runs another script.
+        {"#!" + dir.file("other.run") + "\n", "other ran\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstline);
+        script(dir.file("self"), c.firstline + "echo self ran\n");
+        RunResult r = run(launcher, {.env = {path}, .timeout = 10});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "scriptstub: " + c.err);
+    }
+}
+
+// Closed standard descriptors reach the interpreter open (on /dev/null), so
+// that the script's own files do not take their numbers.
+TEST(Scriptstub, StandardDescriptorsAreOpen)
+{
+    TempDir dir;
+    std::string launcher = install(dir.path, "fds.run");
+    script(dir.file("fds"), "for fd in 0 1 2; do [ -e /proc/$$/fd/$fd ] && echo $fd; done > \"$0.out\"\n");
+    RunResult r = run(launcher, {.closed = {0, 1, 2}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readfile(dir.file("fds.out")), "0\n1\n2\n");
+}
+
 TEST(Scriptstub, TakesTheInterpreterFromTheFirstLine)
 {
     TempDir dir;

@@ -119,6 +119,11 @@ RunResult run(const std::string& program, const RunOptions& opts)
         if (opts.unprivileged && getuid() == 0) {
             if (!dropprivileges()) _exit(126);
         }
+        if (opts.filesizelimit > 0) {
+            rlimit limit{rlim_t(opts.filesizelimit), rlim_t(opts.filesizelimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        for (int fd : opts.closed) close(fd);
         execve(program.c_str(), cargv.data(), cenv.data());
         _exit(127);
     }

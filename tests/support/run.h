@@ -20,6 +20,8 @@ struct RunOptions {
     bool readergone = false;         // standard output is a pipe whose reader has gone
     bool ignorepipe = false;         // starts with SIGPIPE ignored, as a script may have it
     bool unprivileged = false;       // when run as root, drop to uid/gid 65534
+    long filesizelimit = 0;          // bytes a file may grow to (ulimit -f); 0: no limit
+    std::vector<int> closed;         // descriptors closed before the start (1, 2: >&- 2>&-)
     int timeout = 60;                // seconds before the program is killed
 };
 

@@ -149,6 +149,51 @@ TEST(TextpageFailures, SignalWhileWriting)
     EXPECT_EQ(readfile(dir.file("out.txt")), old);
 }
 
+// Runs that meet a limit, a name that cannot exist, or closed standard
+// streams: the output file fails as its own error, or holds the text alone.
+TEST(TextpageFailures, LimitsNamesAndClosedStreams)
+{
+    TempDir dir;
+    std::string big = dir.file("big.dvi"), unbalanced = dir.file("push.dvi");
+    writefile(big, bigdocument(20));
+    // A page that leaves the stack not empty: a warning on standard error.
+    writefile(unbalanced, onepage([](Dvi& d) { d.push().text("pushed"); }));
+    const std::string longname(300, 'x');
+    struct Case {
+        const char* what;
+        std::string out, input;
+        int status;
+        std::string err;
+        RunOptions opts;
+    } cases[] = {
+        {"past the file-size limit", "out.txt", big, 23, "textpage: Cannot write output\n",
+         {.filesizelimit = 4096}},
+        {"a name too long to exist", longname, big, 19, "textpage: Cannot create outfile\n"},
+        {"a name in a folder too long to exist", longname + "/out.txt", big, 19,
+         "textpage: Cannot create outfile\n"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writefile(dir.file("out.txt"), old);
+        std::set<std::string> before = filesunder(dir.path);
+        c.opts.cwd = dir.path;
+        RunResult r = runtextpage({"-q", "-o", c.out, c.input}, c.opts);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readfile(dir.file("out.txt")), old);
+        EXPECT_EQ(filesunder(dir.path), before);
+    }
+
+    // Standard output and error closed: the warning does not land in the
+    // file, which would otherwise take descriptor 2.
+    RunResult open = runtextpage({"-q", "-o", dir.file("open.txt"), unbalanced});
+    ASSERT_EQ(open.status, 0);
+    ASSERT_EQ(open.err, "textpage: warning - stack not empty at eop.\n");
+    RunResult closed = runtextpage({"-q", "-o", dir.file("closed.txt"), unbalanced}, {.closed = {1, 2}});
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_EQ(readfile(dir.file("closed.txt")), readfile(dir.file("open.txt")));
+}
+
 TEST(TextpagePager, QuitEarlyOrNotStartable)
 {
     TempDir dir;
