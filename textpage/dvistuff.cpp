@@ -57,7 +57,10 @@ static int32_t plus(int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_
 // ---- Reading the file ----------------------------------------------------
 
 // One window of the file in memory; every read checks it against the end.
-static unsigned char inbuf[1 << 16];
+// Four bytes more, never filled, let a number be loaded whole wherever it
+// starts in the window.
+constexpr size_t WINDOW = 1 << 16;
+static unsigned char inbuf[WINDOW + 4];
 static int64_t bufstart;       // file offset of inbuf[0]
 static int64_t buflen;         // bytes valid in inbuf
 static int64_t filepos;        // offset of the next byte to read
@@ -68,7 +71,7 @@ static void loadbuffer(int64_t from)
     bufstart = from;
     buflen = 0;
     if (from < 0 || from >= dvisize || fseeko(DVIfile, from, SEEK_SET) != 0) return;
-    size_t want = size_t(std::min<int64_t>(sizeof inbuf, dvisize - from));
+    size_t want = size_t(std::min<int64_t>(WINDOW, dvisize - from));
     buflen = int64_t(std::fread(inbuf, 1, want, DVIfile));
 }
 
@@ -105,23 +108,30 @@ static void skip(int64_t n)
     if (filepos > dvisize) errorexit(E_EOF);
 }
 
-// Unsigned big-endian number of n bytes, wrapped into 32 bits.
-static int32_t num(int n)
+// A number that reaches beyond the window, byte by byte.
+[[gnu::noinline]] static int32_t numslow(int n)
 {
     uint32_t r = 0;
-    uint64_t i = uint64_t(filepos - bufstart);
-    if (i + uint64_t(n) <= uint64_t(buflen)) [[likely]] {
-        // All in the window: no test per byte.
-        for (int k = 0; k < n; ++k) r = r << 8 | inbuf[i + uint64_t(k)];
-        filepos += n;
-        return int32_t(r);
-    }
     for (int k = 0; k < n; ++k) r = r << 8 | needbyte();
     return int32_t(r);
 }
 
+// Unsigned big-endian number of n bytes, wrapped into 32 bits.
+static inline int32_t num(int n)
+{
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i + uint64_t(n) <= uint64_t(buflen) && n > 0) [[likely]] {
+        // All in the window: four bytes loaded at once, the first n kept.
+        const unsigned char* b = inbuf + i;
+        uint32_t r = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        filepos += n;
+        return int32_t(r >> (32 - 8 * n));
+    }
+    return numslow(n);
+}
+
 // Signed (two's complement) big-endian number of n bytes.
-static int32_t snum(int n)
+static inline int32_t snum(int n)
 {
     if (n == 0) return 0;
     uint32_t r = uint32_t(num(n));
@@ -363,14 +373,13 @@ static textline* newline(textline* above, textline* below)
 // unit can make no more. Beyond them, characters go onto the nearest line.
 constexpr size_t MAXLINES = 9545;
 
-static textline* findline()
+// The lowest line at or above v, for a v between the first line and the
+// last: most often the line last used or one beside it, else the nearest
+// of each kind of line.
+static textline* lineabove()
 {
-    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
-    if (v <= firstline->vv)
-        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
-    if (v >= lastline->vv)
-        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
-    // The lowest line at or above v, and the one below it.
+    for (textline* l : {currentline, currentline->prev, currentline->next})
+        if (l && l->vv <= v && l->next && v < l->next->vv) return l;
     textline* above = nullptr;
     auto take = [&](textline* l) {
         if (!above || l->vv > above->vv) above = l;
@@ -381,6 +390,17 @@ static textline* findline()
     if (upper != upperlines.end()) take(*upper);
     auto mid = middlelines.upper_bound(v);
     if (mid != middlelines.begin()) take(std::prev(mid)->second);
+    return above;
+}
+
+[[gnu::noinline]] static textline* findline()
+{
+    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
+    if (v <= firstline->vv)
+        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
+    if (v >= lastline->vv)
+        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
+    textline* above = lineabove();
     textline* below = above->next;
     int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
     if (up >= lineheight && down >= lineheight && room) return newline(above, below);
@@ -480,6 +500,11 @@ static void usecolumns(textline* line, int first, int last)
         // Step right to the next blank cell (two for a wide character), or
         // to the overflow column.
         int newcol = col;
+        if (width == 1) {
+            // Rules across a table's text step over whole runs of cells.
+            char32_t* from = &line->cell(col);
+            newcol += int(std::find(from, &line->cell(MAXCOL), U' ') - from);
+        }
         while (newcol < MAXCOL && (line->cell(newcol) != U' ' || (width == 2 && line->cell(newcol + 1) != U' ')))
             ++newcol;
         moved = newcol - col;
@@ -848,12 +873,60 @@ static void unicodechar(uint32_t code)
     for (int i = 0; i < e.len; ++i) outchar(encpool[e.at + i] | (e.accent ? ACCENT : 0));
 }
 
-static void dochar(uint32_t code)
+// The next byte of the window if it is a set_char command, taking it; -1
+// for any other, and at the window's end.
+static inline int nextsetchar()
 {
-    if (utf8out) [[unlikely]]
-        unicodechar(code);
-    else
-        outtext((*asciifont)[code]);
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i >= uint64_t(buflen) || inbuf[i] >= 128) return -1;
+    ++filepos;
+    return inbuf[i];
+}
+
+// A run of set_char commands in the default output, taken together: they
+// all go on the line the first one finds, since v stays where it is.
+// Characters of one printable byte into blank cells, one after another,
+// are stored here while h is not negative (where the next cell is the
+// next column); any other goes the general way, through outchar.
+static void setrun(uint32_t code)
+{
+    constexpr uint32_t NOCODE = 256;   // the run has ended
+    textline* line = lineforv();
+    const asciicodes& table = *asciifont;
+    const int32_t cw = charwidth;
+    // h cannot wrap around within the columns; -s looks around for accents.
+    const bool stretches = int64_t(cw) * (MAXCOL + 2) <= INT32_MAX && !scascii;
+    const uint64_t end = uint64_t(buflen);
+    uint64_t i = uint64_t(filepos - bufstart);   // the byte after the run's code
+    for (;;) {
+        if (stretches && h >= 0) {
+            char32_t* const from = &line->cell(column(h));
+            char32_t* const stop = &line->cell(MAXCOL);
+            char32_t* cell = from;
+            for (;;) {
+                const asciitext& t = table[code];
+                auto ch = static_cast<unsigned char>(t.text[0]);
+                if (t.len != 1 || unsigned(ch - 32) >= 95 || cell == stop || *cell != U' ') break;
+                *cell++ = ch;
+                if (i >= end || inbuf[i] >= 128) {
+                    code = NOCODE;
+                    break;
+                }
+                code = inbuf[i++];
+            }
+            if (cell != from) {
+                int first = int(from - line->text) + MINCOL, last = int(cell - line->text) + MINCOL - 1;
+                line->lastcolumn = std::max(line->lastcolumn, last);
+                firstcolumn = std::min(firstcolumn, first);
+                h += int32_t(cell - from) * cw;
+            }
+            if (code == NOCODE) break;
+        }
+        outtext(table[code]);
+        if (i >= end || inbuf[i] >= 128) break;
+        code = inbuf[i++];
+    }
+    filepos = bufstart + int64_t(i);
 }
 
 // set1 to set4: "#", except where the font's encoding knows the code.
@@ -885,7 +958,7 @@ static void putcharacter(uint32_t code)
 
 // Moves h by whole cells: a quarter cell or less is dropped, more moves at
 // least one cell. Returns the distance moved.
-static int32_t horizontalmove(int32_t d)
+[[gnu::always_inline]] static inline int32_t horizontalmove(int32_t d)
 {
     int64_t cw = charwidth;
     realh = plus(realh, d);
@@ -927,8 +1000,12 @@ static void finishrow(int64_t remaining)
 static void rulerow(int32_t width, int ch)
 {
     int64_t remaining = width;
+    // The row stays on one line, as v does not change; in the default
+    // output its characters, never letters, go straight into the cells.
+    textline* line = utf8out ? nullptr : lineforv();
     while (remaining > 0) {
-        remaining -= int64_t(outchar(ch)) * charwidth;
+        int moved = line ? storechar(line, column(h), char32_t(ch), 1, false, true) : outchar(char32_t(ch));
+        remaining -= int64_t(moved) * charwidth;
         if (placedcolumn == MAXCOL && remaining > 0) {
             finishrow(remaining);
             return;
@@ -989,7 +1066,12 @@ static void dopage()
     for (;;) {
         opcode = int32_t(needbyte());
         if (opcode < 128) {
-            dochar(opcode);
+            if (utf8out) {
+                // The set_char commands that follow, without a dispatch each.
+                for (int code = opcode; code >= 0; code = nextsetchar()) unicodechar(uint32_t(code));
+            } else {
+                setrun(uint32_t(opcode));
+            }
             continue;
         }
         int width = dvicommands[size_t(opcode)].width;
@@ -1089,7 +1171,11 @@ static char* pututf8(char* out, char32_t c)
 constexpr size_t MAXCELLTEXT = 8 * 4;
 static char* putcell(char* out, char32_t cell)
 {
-    if (cell < LONEMARK) [[likely]] {
+    if (cell - 32 < 96) [[likely]] {   // printable ASCII, most of any text
+        *out = char(cell);
+        return out + 1;
+    }
+    if (cell < LONEMARK) {
         if (cell != WIDEFILL && cell >= 32) out = pututf8(out, cell);
     } else if (cell & EXTRA) {
         for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
@@ -1100,6 +1186,17 @@ static char* putcell(char* out, char32_t cell)
     return out;
 }
 
+// Cells of the default output, one byte each; eight at a time, which the
+// compiler turns into a few vector instructions.
+static char* narrowcells(char* __restrict out, const char32_t* __restrict cells, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k) out[i + k] = char(cells[i + k]);
+    for (; i < count; ++i) out[i] = char(cells[i]);
+    return out + count;
+}
+
 // The cells of a line, count of them from `cells`, cut into pieces of the
 // output's width with continuation marks. Columns are counted, not bytes:
 // a two-column character whose left half would end a piece goes on to the
@@ -1108,6 +1205,20 @@ static void putcells(const char32_t* cells, int count)
 {
     // Room for every cell and a continuation mark after each.
     char* out = room(size_t(count) * (MAXCELLTEXT + 5));
+    if (!utf8out && !scascii) {
+        // Only -s stores a code below 32 (its ring accent) in the default
+        // output: every cell is written, and each piece is copied whole.
+        // A piece ends in a mark when two or more columns follow it.
+        int i = 0;
+        for (int piece = ttywidth - 1; count - i > piece + 1; piece = ttywidth - 3) {
+            out = narrowcells(out, cells + i, piece);
+            out = std::copy_n("*\n *", 4, out);
+            i += piece;
+        }
+        out = narrowcells(out, cells + i, count - i);
+        pagelength = size_t(out - pagetext.data());
+        return;
+    }
     if (count <= ttywidth) {
         if (utf8out) {
             for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
@@ -1184,7 +1295,7 @@ static void printpage()
 // end at pos.
 static int byteat(int64_t pos)
 {
-    if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(sizeof inbuf) + 1));
+    if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(WINDOW) + 1));
     if (pos < bufstart || pos >= bufstart + buflen) return EOF;
     return inbuf[pos - bufstart];
 }

@@ -169,7 +169,36 @@ TEST(TextpageRender, CharactersBeyondTheColumns)
         {"left of -50 lands in -50", [](Dvi& d) {
              d.text("a").push().down(LINEGAP + 1).right(-10000).text("x").pop();
          }, {}, std::string(50, ' ') + "a\nx\n"},
+        // Column 0 reaches from -100 to 100: a word set across the origin
+        // has its third letter pushed on, and h with it.
+        {"a word across the origin", [](Dvi& d) {
+             d.setrule(0, -150).text("abcd").push().down(LINEGAP + 1).text("x").pop();
+         }, {}, "abcd\n    x\n"},
+        {"a word into column 152", [](Dvi& d) {
+             d.right(14900).text("abcde").push().down(LINEGAP + 1).right(-400).text("x").pop();
+         }, {}, "abc@\n x\n"},
     });
+}
+
+TEST(TextpageRender, CommandsAcrossTheReadingWindow)
+{
+    // The file is read in pieces of 64 KiB. A special fills the first piece
+    // up to a few bytes before its end, so that a run of letters with a
+    // ligature, a number and a move cross into the next piece at each byte
+    // in turn.
+    for (size_t before = 1; before <= 12; ++before) {
+        Dvi d = startdvi();
+        d.bop(1);
+        size_t special = 65536 - before - d.b.size() - 3;   // xxx2 and its length
+        d.xxx(std::string(special, 's'), 2).text("a").setc(12).text("c").right(200, 4).text("de").w(-300, 3).text("f");
+        d.eop();
+        std::string dvi = enddvi(d);
+        for (const char* mode : {"-w80", "-U"}) {
+            RunResult r = render(dvi, {mode});
+            EXPECT_EQ(r.status, 0) << before << mode << ": " << r.err;
+            EXPECT_EQ(r.out, "afic fde\n") << before << mode;
+        }
+    }
 }
 
 TEST(TextpageRender, CodesThroughTheFontTables)
