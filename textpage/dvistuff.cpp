@@ -31,9 +31,15 @@ static int symbolfont;         // 1 while the current font is a symbol font
 
 // The DVI registers; w and x hold distances already rounded to whole cells.
 static int32_t h, v, w, x, y, z;
+// With -U, where h stands in the file's units, unrounded, and the spacing
+// registers likewise: accents go with the letters they were set over by
+// these positions, whatever the width of a cell. Characters have no width
+// here (no metrics are read); each counts as half its font's size.
+static int32_t realh, realw, realx;
 
 struct stackentry {
     int32_t h, v, w, x, y, z;
+    int32_t realh, realw, realx;
 };
 static std::vector<stackentry> stack;
 static int32_t sptr;           // entries of `stack` in use
@@ -51,7 +57,10 @@ static int32_t plus(int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_
 // ---- Reading the file ----------------------------------------------------
 
 // One window of the file in memory; every read checks it against the end.
-static unsigned char inbuf[1 << 16];
+// Four bytes more, never filled, let a number be loaded whole wherever it
+// starts in the window.
+constexpr size_t WINDOW = 1 << 16;
+static unsigned char inbuf[WINDOW + 4];
 static int64_t bufstart;       // file offset of inbuf[0]
 static int64_t buflen;         // bytes valid in inbuf
 static int64_t filepos;        // offset of the next byte to read
@@ -62,7 +71,7 @@ static void loadbuffer(int64_t from)
     bufstart = from;
     buflen = 0;
     if (from < 0 || from >= dvisize || fseeko(DVIfile, from, SEEK_SET) != 0) return;
-    size_t want = size_t(std::min<int64_t>(sizeof inbuf, dvisize - from));
+    size_t want = size_t(std::min<int64_t>(WINDOW, dvisize - from));
     buflen = int64_t(std::fread(inbuf, 1, want, DVIfile));
 }
 
@@ -99,23 +108,30 @@ static void skip(int64_t n)
     if (filepos > dvisize) errorexit(E_EOF);
 }
 
-// Unsigned big-endian number of n bytes, wrapped into 32 bits.
-static int32_t num(int n)
+// A number that reaches beyond the window, byte by byte.
+[[gnu::noinline]] static int32_t numslow(int n)
 {
     uint32_t r = 0;
-    uint64_t i = uint64_t(filepos - bufstart);
-    if (i + uint64_t(n) <= uint64_t(buflen)) [[likely]] {
-        // All in the window: no test per byte.
-        for (int k = 0; k < n; ++k) r = r << 8 | inbuf[i + uint64_t(k)];
-        filepos += n;
-        return int32_t(r);
-    }
     for (int k = 0; k < n; ++k) r = r << 8 | needbyte();
     return int32_t(r);
 }
 
+// Unsigned big-endian number of n bytes, wrapped into 32 bits.
+static inline int32_t num(int n)
+{
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i + uint64_t(n) <= uint64_t(buflen) && n > 0) [[likely]] {
+        // All in the window: four bytes loaded at once, the first n kept.
+        const unsigned char* b = inbuf + i;
+        uint32_t r = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        filepos += n;
+        return int32_t(r >> (32 - 8 * n));
+    }
+    return numslow(n);
+}
+
 // Signed (two's complement) big-endian number of n bytes.
-static int32_t snum(int n)
+static inline int32_t snum(int n)
 {
     if (n == 0) return 0;
     uint32_t r = uint32_t(num(n));
@@ -196,6 +212,7 @@ struct font_entry {
     font_entry* next;
     std::string name;   // area and name run together
     fontkind kind;      // what the name tells: encoding, symbol font, upTeX
+    int32_t size;       // s of the definition: the size the font is used at
 };
 static font_entry* fonts;
 static std::unordered_map<int32_t, font_entry*> fontindex;   // the same entries by number
@@ -203,6 +220,8 @@ static std::array<font_entry*, 256> smallfonts;              // those of numbers
 
 // The current font's kind; a font number never defined is a text font.
 static fontkind currentfont{OT1, false, false};
+static int32_t fontsize;   // the current font's size; 0 for a font never defined
+static int32_t halfsize;   // half of it: the width a character counts with -U
 
 // The default output of one code: up to seven characters.
 struct asciitext {
@@ -233,19 +252,22 @@ static void makeunicodetexts();
 static void fontdef(int width)
 {
     int32_t k = num(width);
-    skip(12);   // checksum, scale, design size
+    skip(4);   // checksum
+    int32_t size = snum(4);
+    skip(4);   // design size
     int area = num(1);
     int length = area + num(1);
     std::string name;
     for (int i = 0; i < length; ++i) name += char(needbyte());
     font_entry*& entry = fontindex[k];
     if (!entry) {
-        entry = new font_entry{k, fonts, "", {}};
+        entry = new font_entry{k, fonts, "", {}, 0};
         fonts = entry;
         if (uint32_t(k) < smallfonts.size()) smallfonts[size_t(k)] = entry;
     }
     entry->name = std::move(name);
     entry->kind = fontencoding(entry->name, size_t(area));
+    entry->size = size;
     // The default output's table of the font's kind, made when first needed.
     if (entry->kind.unicode)
         makeunicodetexts();
@@ -262,6 +284,8 @@ static void setfont(int32_t k)
         entry = found->second;
     }
     currentfont = entry ? entry->kind : fontkind{OT1, false, false};
+    fontsize = entry ? entry->size : 0;
+    halfsize = fontsize / 2;
     symbolfont = currentfont.symbol;
     asciifont = currentfont.unicode ? &unicodetexts
               : symbolfont ? &symtable
@@ -279,9 +303,10 @@ constexpr int NOCOL = -51;
 // A cell holds one character: a byte of the default output, or with -U a
 // Unicode code point, or one of these marks above Unicode's range.
 constexpr char32_t WIDEFILL = 0x110000;   // the right half of a two-column character
-constexpr char32_t ACCENT = 0x20000000;   // flag: an accent glyph, awaiting its letter
+constexpr char32_t ACCENT = 0x20000000;   // flag on a code of the tables: an accent glyph
 constexpr char32_t EXTRA = 0x40000000;    // flag: index into `extras`, a letter with its marks
-constexpr char32_t CODEMASK = 0x1fffffff;
+constexpr char32_t LONEMARK = 0x10000000; // flag: a combining mark on a blank
+constexpr char32_t CODEMASK = 0x0fffffff;
 
 struct textline {
     int32_t vv;           // the v at which the line was made
@@ -307,7 +332,6 @@ static std::pmr::map<int32_t, textline*> middlelines(&linenodes);
 static int placedcolumn;                      // where outchar put its last character
 static std::vector<std::u32string> extras;    // the page's cells of more than one code point
 static textline* sparelines;                 // lines of earlier pages, blank again, by `next`
-static bool accentsonpage;                    // with -U: an accent glyph was placed on the page
 static textline blankline;                    // all cells blank (set up by maketables)
 
 // A blank line: one of an earlier page when there is one, so that memory
@@ -349,14 +373,13 @@ static textline* newline(textline* above, textline* below)
 // unit can make no more. Beyond them, characters go onto the nearest line.
 constexpr size_t MAXLINES = 9545;
 
-static textline* findline()
+// The lowest line at or above v, for a v between the first line and the
+// last: most often the line last used or one beside it, else the nearest
+// of each kind of line.
+static textline* lineabove()
 {
-    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
-    if (v <= firstline->vv)
-        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
-    if (v >= lastline->vv)
-        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
-    // The lowest line at or above v, and the one below it.
+    for (textline* l : {currentline, currentline->prev, currentline->next})
+        if (l && l->vv <= v && l->next && v < l->next->vv) return l;
     textline* above = nullptr;
     auto take = [&](textline* l) {
         if (!above || l->vv > above->vv) above = l;
@@ -367,6 +390,17 @@ static textline* findline()
     if (upper != upperlines.end()) take(*upper);
     auto mid = middlelines.upper_bound(v);
     if (mid != middlelines.begin()) take(std::prev(mid)->second);
+    return above;
+}
+
+[[gnu::noinline]] static textline* findline()
+{
+    bool room = lowerlines.size() + upperlines.size() + middlelines.size() < MAXLINES;
+    if (v <= firstline->vv)
+        return int64_t(firstline->vv) - v > lineheight && room ? newline(nullptr, firstline) : firstline;
+    if (v >= lastline->vv)
+        return int64_t(v) - lastline->vv > lineheight && room ? newline(lastline, nullptr) : lastline;
+    textline* above = lineabove();
     textline* below = above->next;
     int64_t up = int64_t(v) - above->vv, down = int64_t(below->vv) - v;
     if (up >= lineheight && down >= lineheight && room) return newline(above, below);
@@ -405,29 +439,29 @@ static char32_t extracell(std::u32string text)
     return EXTRA | char32_t(extras.size() - 1);
 }
 
-// A Latin or Cyrillic letter, which an accent beside it is put on.
-static bool islatinletter(char32_t c)
+// A letter that an accent set over it is put on: Latin, Greek (math's
+// accents) or Cyrillic.
+static bool isletter(char32_t c)
 {
-    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7) || (c >= 0x400 && c < 0x530);
+    return (c | 0x20) - 'a' < 26 || (c >= 0xc0 && c < 0x250 && c != 0xd7 && c != 0xf7) ||
+           (c >= 0x386 && c < 0x3d0 && c != 0x387) || (c >= 0x400 && c < 0x530 && (c < 0x482 || c >= 0x48a));
 }
 
-// With -U, a letter with an accent glyph in its own column or one beside
-// it (the rightmost counts) takes the accent's cell, as one character.
-static bool putaccent(textline* line, int& col, char32_t& ch)
+// A cell with a combining mark added: the cell's text followed by the
+// mark, or for an accent the precomposed letter where Unicode has one.
+static char32_t withmark(char32_t cell, char32_t mark, bool accent)
 {
-    if (!accentsonpage || !islatinletter(ch)) return false;
-    for (int c = std::min(col + 1, MAXCOL - 1); c >= std::max(col - 1, MINCOL); --c) {
-        char32_t cell = line->cell(c);
-        if (!(cell & ACCENT) || (cell & EXTRA)) continue;
-        char32_t mark = combiningof(cell & CODEMASK);
-        // TeX puts accents over a dotless i or j.
-        char32_t base = mark < 0x323 && ch == 0x131 ? U'i' : mark < 0x323 && ch == 0x237 ? U'j' : ch;
-        char32_t composed = compose(base, mark);
-        ch = composed ? composed : mark ? extracell({base, mark}) : ch;
-        col = c;
-        return true;
+    if (cell & EXTRA) {
+        std::u32string& text = extras[cell & CODEMASK];
+        if (text.size() < 8) text += mark;   // bounded: one cell cannot grow without end
+        return cell;
     }
-    return false;
+    if (cell & LONEMARK) return extracell({U' ', cell & CODEMASK, mark});
+    if (!accent) return extracell({cell, mark});
+    // TeX puts accents over a dotless i or j.
+    char32_t base = mark < 0x323 && cell == 0x131 ? U'i' : mark < 0x323 && cell == 0x237 ? U'j' : cell;
+    char32_t composed = compose(base, mark);
+    return composed ? composed : extracell({base, mark});
 }
 
 // A combining mark joins the character before it, taking no column;
@@ -437,13 +471,7 @@ static bool putmark(textline* line, int col, char32_t mark)
     int at = col - 1;
     if (at > MINCOL && line->cell(at) == WIDEFILL) --at;
     if (at < MINCOL || at >= MAXCOL || line->cell(at) == U' ' || line->cell(at) < 32) return false;
-    char32_t& cell = line->cell(at);
-    if (cell & EXTRA) {
-        std::u32string& text = extras[cell & CODEMASK];
-        if (text.size() < 8) text += mark;   // bounded: one cell cannot grow without end
-    } else {
-        cell = extracell({cell & ~ACCENT, mark});
-    }
+    line->cell(at) = withmark(line->cell(at), mark, false);
     return true;
 }
 
@@ -451,9 +479,15 @@ static bool putmark(textline* line, int col, char32_t mark)
 // nothing (control characters).
 static int cellsof(char32_t ch)
 {
-    if (ch & (ACCENT | EXTRA)) ch &= CODEMASK;
+    if (ch & (ACCENT | EXTRA | LONEMARK)) ch &= CODEMASK;
     if (ch < 32 || (ch >= 127 && ch < 160)) return -1;
     return columnsof(ch);
+}
+
+static void usecolumns(textline* line, int first, int last)
+{
+    if (last > line->lastcolumn) line->lastcolumn = last;
+    if (first < firstcolumn) firstcolumn = first;
 }
 
 // Stores ch, of width cells, at col on line, or at the next blank cell(s)
@@ -466,6 +500,11 @@ static int cellsof(char32_t ch)
         // Step right to the next blank cell (two for a wide character), or
         // to the overflow column.
         int newcol = col;
+        if (width == 1) {
+            // Rules across a table's text step over whole runs of cells.
+            char32_t* from = &line->cell(col);
+            newcol += int(std::find(from, &line->cell(MAXCOL), U' ') - from);
+        }
         while (newcol < MAXCOL && (line->cell(newcol) != U' ' || (width == 2 && line->cell(newcol + 1) != U' ')))
             ++newcol;
         moved = newcol - col;
@@ -482,9 +521,7 @@ static int cellsof(char32_t ch)
         line->cell(col) = ch;
         if (width == 2) line->cell(col + 1) = WIDEFILL;
     }
-    int last = std::min(col + width - 1, MAXCOL);
-    if (last > line->lastcolumn) line->lastcolumn = last;
-    if (col < firstcolumn) firstcolumn = col;
+    usecolumns(line, col, std::min(col + width - 1, MAXCOL));
     h = plus(h, int64_t(width) * charwidth);
     placedcolumn = col;
     return moved + width;
@@ -497,24 +534,202 @@ static textline* lineforv()
     return currentline;
 }
 
+// ---- Accents with -U -------------------------------------------------------
+
+// An accent glyph is held, unplaced, until the next character comes. By
+// their positions in the file's units it then goes with the letter it was
+// set over: the one after it (TeX's accent: the glyph, a kern back, the
+// letter), or the one before it (an accent boxed over a letter set first),
+// or else it stands alone in the cell it would have taken.
+struct heldaccent {
+    char32_t glyph;     // the accent as a character of its own
+    char32_t mark;      // the combining mark it stands for
+    textline* line;
+    int col;            // the cell it takes standing alone
+    int cells;          // cells by which it moved h; 0 once a pop took them back
+    int depth;          // sptr when it was set
+    int32_t vpos;
+    int32_t at;         // realh where it was set
+    int32_t size;       // its font's size
+};
+constexpr int MAXHELD = 4;   // accents over accents, as in Vietnamese
+static heldaccent held[MAXHELD];
+static int nheld;
+static char32_t pairedmarks[MAXHELD];   // the marks the next character takes
+static int npaired;
+
+// The last character placed, which carries an accent set after it if it
+// is a letter; line null when it went into the overflow column.
+static struct {
+    textline* line;
+    int col;
+    int32_t vpos;
+    int32_t at;
+} lastplaced;
+
+static int32_t charat;      // realh of the character being placed
+static bool firstofchar;    // the code point at hand is the first of its character's text
+
+// Whether a letter at (at, vpos) can carry the accent, and how far the
+// accent is from its start. An accent centred over a letter starts up to
+// half a letter's width to its right, or a little to its left when the
+// accent is the wider; a character beside it is a whole width away, which
+// counts as half the font's size. So a letter that comes after the accent
+// may start from 3/8 of the size right of the accent to a whole size left
+// of it (a wide letter under a math accent); one that came before, which
+// TeX sets so only under an accent boxed with it, within 3/8 either way.
+// Up or down, within the size.
+static bool nearaccent(const heldaccent& a, int32_t at, int32_t vpos, bool after, int64_t& distance)
+{
+    int64_t offset = int64_t(a.at) - at;   // how far right of the letter's start the accent is
+    distance = std::abs(offset);
+    int64_t size = a.size;
+    bool across = offset * 8 >= -3 * size && (after ? offset <= size : offset * 8 <= 3 * size);
+    return across && std::abs(int64_t(vpos) - a.vpos) <= size;
+}
+
+// An accent set below its letter (plain TeX's bar under a letter is the
+// macron, lowered) stands for its mark's form below.
+static char32_t markfor(const heldaccent& a, int32_t letterv)
+{
+    static const std::pair<char32_t, char32_t> below[] = {
+        {0x300, 0x316}, {0x301, 0x317}, {0x302, 0x32d}, {0x303, 0x330}, {0x304, 0x331},
+        {0x306, 0x32e}, {0x307, 0x323}, {0x308, 0x324}, {0x30a, 0x325}, {0x30c, 0x32c}};
+    if ((int64_t(a.vpos) - letterv) * 8 <= a.size) return a.mark;
+    for (auto [above, under] : below)
+        if (above == a.mark) return under;
+    return a.mark;
+}
+
+// An accent that goes with a letter takes no cell: the move it made is
+// taken back, if h still holds it.
+static void releaseaccent(const heldaccent& a)
+{
+    h = plus(h, -int64_t(a.cells) * charwidth);
+}
+
+static void placeaccent(const heldaccent& a)
+{
+    // A glyph that is itself a combining mark joins the character before
+    // it, as any mark does.
+    if ((a.glyph & LONEMARK) && putmark(a.line, a.col, a.mark)) return;
+    int col = a.col;
+    while (col < MAXCOL && a.line->cell(col) != U' ') ++col;
+    a.line->cell(col) = col < MAXCOL ? a.glyph : '@';
+    usecolumns(a.line, col, col);
+}
+
+// Settles the accents held, before ch is placed on `line` at (charat, v);
+// ch 0 at the end of the page. The marks ch takes go into pairedmarks.
+// Returns the cell ch takes in place of its own: that of an accent whose
+// move h still holds (TeX's accent and its letter stand where the accent
+// began), or NOCOL.
+static int settleaccents(char32_t ch, const textline* line)
+{
+    int anchor = NOCOL;
+    npaired = 0;
+    bool letter = ch && isletter(ch);
+    char32_t last = lastplaced.line ? lastplaced.line->cell(lastplaced.col) : 0;
+    if (last & EXTRA) last = extras[last & CODEMASK][0];
+    bool lastletter = lastplaced.line && !(last & LONEMARK) && isletter(last);
+    for (int i = 0; i < nheld; ++i) {
+        const heldaccent& a = held[i];
+        int64_t after = 0, before = 0;
+        bool withnext = letter && nearaccent(a, charat, v, true, after);
+        bool withlast = lastletter && nearaccent(a, lastplaced.at, lastplaced.vpos, false, before);
+        if (withnext && (!withlast || after <= before)) {
+            pairedmarks[npaired++] = markfor(a, v);
+            if (anchor == NOCOL && a.cells > 0 && a.line == line) anchor = a.col;
+            else releaseaccent(a);
+        } else if (withlast) {
+            char32_t& cell = lastplaced.line->cell(lastplaced.col);
+            cell = withmark(cell, markfor(a, lastplaced.vpos), true);
+            releaseaccent(a);
+        } else {
+            placeaccent(a);
+        }
+    }
+    nheld = 0;
+    return anchor;
+}
+
+// Holds an accent glyph; it moves h as a character would, unless it is
+// itself a combining mark, which takes no column.
+static int holdaccent(textline* line, char32_t glyph, char32_t mark)
+{
+    if (nheld == MAXHELD) settleaccents(0, nullptr);
+    int col = column(h), cells = 0;
+    if (!(glyph & LONEMARK)) {
+        int stop = col;
+        while (stop < MAXCOL && line->cell(stop) != U' ') ++stop;
+        cells = stop - col + 1;
+        col = stop;
+        h = plus(h, int64_t(cells) * charwidth);
+    }
+    held[nheld++] = {glyph, mark, line, col, cells, sptr, v, charat, fontsize};
+    return cells;
+}
+
+// A pop to below where an accent was set takes back the move it made.
+static void popaccents()
+{
+    for (int i = 0; i < nheld; ++i)
+        if (sptr < held[i].depth) held[i].cells = 0;
+}
+
+// Stores a character of the -U output, noting where, for an accent that
+// may come after it.
+[[gnu::always_inline]] static inline int placeunicode(textline* line, int col, char32_t ch, int width)
+{
+    int moved = storechar(line, col, ch, std::max(width, 1), false, width > 0);
+    if (width > 0) lastplaced = {placedcolumn < MAXCOL ? line : nullptr, placedcolumn, v, charat};
+    return moved;
+}
+
+// outunicode for an accent, a combining mark, or any character while
+// accents are held.
+[[gnu::noinline]] static int outaccented(char32_t ch, int width)
+{
+    char32_t mark = ch & ACCENT ? combiningof(ch & CODEMASK) : 0;
+    ch &= ~ACCENT;
+    // A TeX font's glyph that is a combining mark (math's vector arrow) is
+    // an accent as well. An accent glyph that is itself a combining mark
+    // (T5's dot below and hook above) stands alone on a blank.
+    bool fontmark = width == 0 && firstofchar && !currentfont.unicode;
+    firstofchar = false;
+    if (fontmark) mark = ch;
+    textline* line = lineforv();
+    if (mark && fontsize > 0) return holdaccent(line, width == 0 ? ch | LONEMARK : ch, mark);
+    int anchor = nheld ? settleaccents(ch, line) : NOCOL;
+    int col = column(h);
+    if (width == 0) {
+        if (putmark(line, col, ch)) return 0;
+        ch |= LONEMARK;   // a mark on nothing stands on a blank
+        width = 1;
+    }
+    // The letter under an accent goes where the accent began, if that is
+    // near where it falls itself.
+    if (anchor != NOCOL && std::abs(int64_t(h) / charwidth - anchor) <= 8) {
+        h = plus(h, int64_t(anchor - col) * charwidth);
+        col = anchor;
+    }
+    int moved = placeunicode(line, col, ch, width);
+    if (width > 0 && lastplaced.line)
+        for (int i = 0; i < npaired; ++i)
+            line->cell(placedcolumn) = withmark(line->cell(placedcolumn), pairedmarks[i], true);
+    npaired = 0;
+    return moved;
+}
+
 // outchar for -U: ch is a code point, perhaps flagged as an accent.
 [[gnu::noinline]] static int outunicode(char32_t ch)
 {
-    textline* line = lineforv();
-    int col = column(h);
-    if (ch & ACCENT) accentsonpage = true;
     // Most text is Latin, of one column each.
     int width = (ch >= 32 && ch < 127) || (ch >= 160 && ch < 0x300) ? 1 : cellsof(ch);
-    if (width == 0) {
-        // An accent glyph that is itself a combining mark (T5's dot below
-        // and hook above) joins like any other mark.
-        ch &= CODEMASK;
-        if (putmark(line, col, ch)) return 0;
-        ch = extracell({U' ', ch});   // a mark on nothing stands on a blank
-        width = 1;
-    }
-    bool merged = width > 0 && !(ch & ACCENT) && putaccent(line, col, ch);
-    return storechar(line, col, ch, std::max(width, 1), merged, width > 0);
+    if ((ch & ACCENT) || width == 0 || nheld) [[unlikely]]
+        return outaccented(ch, width);
+    firstofchar = false;
+    return placeunicode(lineforv(), column(h), ch, width);
 }
 
 // Places one character at (h, v); returns the cells by which h moved.
@@ -627,6 +842,9 @@ static void outtext(const asciitext& t)
 // With -U: the Unicode text of a code in the current font.
 static void unicodechar(uint32_t code)
 {
+    charat = realh;
+    realh = plus(realh, halfsize);
+    firstofchar = true;
     if (code < 256 && unicodefont) {
         if (char32_t u = (*unicodefont)[code]) {
             outunicode(u);
@@ -655,12 +873,60 @@ static void unicodechar(uint32_t code)
     for (int i = 0; i < e.len; ++i) outchar(encpool[e.at + i] | (e.accent ? ACCENT : 0));
 }
 
-static void dochar(uint32_t code)
+// The next byte of the window if it is a set_char command, taking it; -1
+// for any other, and at the window's end.
+static inline int nextsetchar()
 {
-    if (utf8out) [[unlikely]]
-        unicodechar(code);
-    else
-        outtext((*asciifont)[code]);
+    uint64_t i = uint64_t(filepos - bufstart);
+    if (i >= uint64_t(buflen) || inbuf[i] >= 128) return -1;
+    ++filepos;
+    return inbuf[i];
+}
+
+// A run of set_char commands in the default output, taken together: they
+// all go on the line the first one finds, since v stays where it is.
+// Characters of one printable byte into blank cells, one after another,
+// are stored here while h is not negative (where the next cell is the
+// next column); any other goes the general way, through outchar.
+static void setrun(uint32_t code)
+{
+    constexpr uint32_t NOCODE = 256;   // the run has ended
+    textline* line = lineforv();
+    const asciicodes& table = *asciifont;
+    const int32_t cw = charwidth;
+    // h cannot wrap around within the columns; -s looks around for accents.
+    const bool stretches = int64_t(cw) * (MAXCOL + 2) <= INT32_MAX && !scascii;
+    const uint64_t end = uint64_t(buflen);
+    uint64_t i = uint64_t(filepos - bufstart);   // the byte after the run's code
+    for (;;) {
+        if (stretches && h >= 0) {
+            char32_t* const from = &line->cell(column(h));
+            char32_t* const stop = &line->cell(MAXCOL);
+            char32_t* cell = from;
+            for (;;) {
+                const asciitext& t = table[code];
+                auto ch = static_cast<unsigned char>(t.text[0]);
+                if (t.len != 1 || unsigned(ch - 32) >= 95 || cell == stop || *cell != U' ') break;
+                *cell++ = ch;
+                if (i >= end || inbuf[i] >= 128) {
+                    code = NOCODE;
+                    break;
+                }
+                code = inbuf[i++];
+            }
+            if (cell != from) {
+                int first = int(from - line->text) + MINCOL, last = int(cell - line->text) + MINCOL - 1;
+                line->lastcolumn = std::max(line->lastcolumn, last);
+                firstcolumn = std::min(firstcolumn, first);
+                h += int32_t(cell - from) * cw;
+            }
+            if (code == NOCODE) break;
+        }
+        outtext(table[code]);
+        if (i >= end || inbuf[i] >= 128) break;
+        code = inbuf[i++];
+    }
+    filepos = bufstart + int64_t(i);
 }
 
 // set1 to set4: "#", except where the font's encoding knows the code.
@@ -679,20 +945,23 @@ static void setchar(uint32_t code)
 static void putcharacter(uint32_t code)
 {
     int32_t saveh = h;
+    int32_t saverealh = realh;
     if (code > 127 || utf8out || (asciifont != &normtable && asciifont != &symtable))
         setchar(code);
     else
         outchar(code);
     h = saveh;
+    realh = saverealh;
 }
 
 // ---- Page interpretation -------------------------------------------------
 
 // Moves h by whole cells: a quarter cell or less is dropped, more moves at
 // least one cell. Returns the distance moved.
-static int32_t horizontalmove(int32_t d)
+[[gnu::always_inline]] static inline int32_t horizontalmove(int32_t d)
 {
     int64_t cw = charwidth;
+    realh = plus(realh, d);
     if (std::abs(int64_t(d)) <= cw / 4) return 0;
     int64_t t = 3 * cw / 4;
     int64_t reach = d > 0 ? d + t : d - t;
@@ -731,8 +1000,12 @@ static void finishrow(int64_t remaining)
 static void rulerow(int32_t width, int ch)
 {
     int64_t remaining = width;
+    // The row stays on one line, as v does not change; in the default
+    // output its characters, never letters, go straight into the cells.
+    textline* line = utf8out ? nullptr : lineforv();
     while (remaining > 0) {
-        remaining -= int64_t(outchar(ch)) * charwidth;
+        int moved = line ? storechar(line, column(h), char32_t(ch), 1, false, true) : outchar(char32_t(ch));
+        remaining -= int64_t(moved) * charwidth;
         if (placedcolumn == MAXCOL && remaining > 0) {
             finishrow(remaining);
             return;
@@ -758,6 +1031,8 @@ static void ruleaux(int32_t width, int32_t height, int ch)
 static void rule(int moving, int32_t width, int32_t height)
 {
     int32_t saveh = h;
+    charat = realh;
+    if (moving) realh = plus(realh, width);
     if (height <= 0 || width <= 0) {
         h = plus(h, width);
     } else {
@@ -776,7 +1051,9 @@ static void initpage()
     lowerlines.clear();
     upperlines.clear();
     middlelines.clear();
-    accentsonpage = false;
+    realh = realw = realx = 0;
+    nheld = 0;
+    lastplaced.line = nullptr;
     currentline = newline(nullptr, nullptr);
     firstcolumn = MAXCOL;
     bool first = pageswitchon ? (sequenceon ? pagecounter : pagenr) == firstpage->page
@@ -789,7 +1066,12 @@ static void dopage()
     for (;;) {
         opcode = int32_t(needbyte());
         if (opcode < 128) {
-            dochar(opcode);
+            if (utf8out) {
+                // The set_char commands that follow, without a dispatch each.
+                for (int code = opcode; code >= 0; code = nextsetchar()) unicodechar(uint32_t(code));
+            } else {
+                setrun(uint32_t(opcode));
+            }
             continue;
         }
         int width = dvicommands[size_t(opcode)].width;
@@ -807,19 +1089,21 @@ static void dopage()
         case EOP: return;
         case PUSH:
             if (sptr >= stackmax) errorexit(2);
-            stack[size_t(sptr++)] = {h, v, w, x, y, z};
+            stack[size_t(sptr++)] = {h, v, w, x, y, z, realh, realw, realx};
             break;
         case POP: {
             if (sptr == 0) errorexit(3);
             const stackentry& s = stack[size_t(--sptr)];
             h = s.h, v = s.v, w = s.w, x = s.x, y = s.y, z = s.z;
+            realh = s.realh, realw = s.realw, realx = s.realx;
+            if (nheld) popaccents();
             break;
         }
         case RIGHT: horizontalmove(snum(width)); break;
-        case W0: h = plus(h, w); break;
-        case W: w = horizontalmove(snum(width)); break;
-        case X0: h = plus(h, x); break;
-        case X: x = horizontalmove(snum(width)); break;
+        case W0: h = plus(h, w); realh = plus(realh, realw); break;
+        case W: realw = snum(width); w = horizontalmove(realw); break;
+        case X0: h = plus(h, x); realh = plus(realh, realx); break;
+        case X: realx = snum(width); x = horizontalmove(realx); break;
         case DOWN: v = plus(v, snum(width)); break;
         case Y0: v = plus(v, y); break;
         case Y: y = snum(width); v = plus(v, y); break;
@@ -887,12 +1171,30 @@ static char* pututf8(char* out, char32_t c)
 constexpr size_t MAXCELLTEXT = 8 * 4;
 static char* putcell(char* out, char32_t cell)
 {
-    if (cell & EXTRA) {
+    if (cell - 32 < 96) [[likely]] {   // printable ASCII, most of any text
+        *out = char(cell);
+        return out + 1;
+    }
+    if (cell < LONEMARK) {
+        if (cell != WIDEFILL && cell >= 32) out = pututf8(out, cell);
+    } else if (cell & EXTRA) {
         for (char32_t c : extras[cell & CODEMASK]) out = pututf8(out, c);
-    } else if (cell != WIDEFILL && (cell & CODEMASK) >= 32) {
+    } else {
+        *out++ = ' ';
         out = pututf8(out, cell & CODEMASK);
     }
     return out;
+}
+
+// Cells of the default output, one byte each; eight at a time, which the
+// compiler turns into a few vector instructions.
+static char* narrowcells(char* __restrict out, const char32_t* __restrict cells, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k) out[i + k] = char(cells[i + k]);
+    for (; i < count; ++i) out[i] = char(cells[i]);
+    return out + count;
 }
 
 // The cells of a line, count of them from `cells`, cut into pieces of the
@@ -903,6 +1205,20 @@ static void putcells(const char32_t* cells, int count)
 {
     // Room for every cell and a continuation mark after each.
     char* out = room(size_t(count) * (MAXCELLTEXT + 5));
+    if (!utf8out && !scascii) {
+        // Only -s stores a code below 32 (its ring accent) in the default
+        // output: every cell is written, and each piece is copied whole.
+        // A piece ends in a mark when two or more columns follow it.
+        int i = 0;
+        for (int piece = ttywidth - 1; count - i > piece + 1; piece = ttywidth - 3) {
+            out = narrowcells(out, cells + i, piece);
+            out = std::copy_n("*\n *", 4, out);
+            i += piece;
+        }
+        out = narrowcells(out, cells + i, count - i);
+        pagelength = size_t(out - pagetext.data());
+        return;
+    }
     if (count <= ttywidth) {
         if (utf8out) {
             for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
@@ -943,6 +1259,7 @@ static void putcells(const char32_t* cells, int count)
 
 static void printpage()
 {
+    if (nheld) settleaccents(0, nullptr);
     if (sptr != 0) std::fputs("textpage: warning - stack not empty at eop.\n", stderr);
     pagelength = 0;
     for (textline* line = firstline; line; line = line->next) {
@@ -978,7 +1295,7 @@ static void printpage()
 // end at pos.
 static int byteat(int64_t pos)
 {
-    if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(sizeof inbuf) + 1));
+    if (pos < bufstart || pos >= bufstart + buflen) loadbuffer(std::max<int64_t>(0, pos - int64_t(WINDOW) + 1));
     if (pos < bufstart || pos >= bufstart + buflen) return EOF;
     return inbuf[pos - bufstart];
 }
@@ -1044,6 +1361,9 @@ static int skipnops()
     return c;
 }
 
+// num and den of the preamble: a unit of the file is num/den 10^-7 m.
+static int32_t unitnum, unitden;
+
 static void preamble()
 {
     filepos = 0;
@@ -1051,8 +1371,8 @@ static void preamble()
     if (opcode != 247) errorexit(9);
     opcode = num(1);
     if (!goodid(opcode)) errorexit(6);
-    int32_t unitnum = snum(4);
-    int32_t unitden = snum(4);
+    unitnum = snum(4);
+    unitden = snum(4);
     skip(4);   // mag: it scales positions and thresholds alike
     scalethresholds(unitnum, unitden);
     skip(num(1));
@@ -1139,10 +1459,150 @@ static void walkpages()
     }
 }
 
+// ---- The widest page, when the postamble does not tell it ----------------
+
+// A length of TeX's (a number and a unit, as "597.50787pt" or "210 true mm")
+// in the file's units; 0 when the text is none.
+static int64_t dimension(const std::string& text)
+{
+    static const std::pair<const char*, double> units[] = {
+        {"pt", 1.0}, {"bp", 72.27 / 72}, {"in", 72.27}, {"cm", 72.27 / 2.54}, {"mm", 72.27 / 25.4},
+        {"pc", 12.0}, {"dd", 1238.0 / 1157}, {"cc", 12 * 1238.0 / 1157}, {"sp", 1.0 / 65536}};
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    blanks();
+    size_t start = i;
+    double value = 0, scale = 1;
+    bool point = false;
+    for (; i < text.size() && ((text[i] >= '0' && text[i] <= '9') || (text[i] == '.' && !point)); ++i) {
+        if (text[i] == '.') {
+            point = true;
+        } else {
+            if (point) scale /= 10;
+            value = value * 10 + (text[i] - '0');
+        }
+    }
+    if (i == start) return 0;
+    blanks();
+    if (text.compare(i, 4, "true") == 0) i += 4;
+    blanks();
+    // One TeX point in the file's units; TeX's own unit where the preamble's is none.
+    double num = unitnum > 0 && unitden > 0 ? unitnum : 25400000.0;
+    double den = unitnum > 0 && unitden > 0 ? unitden : 473628672.0;
+    double point1 = 0.0254 / 72.27 * 1e7 * den / num;
+    for (auto [name, points] : units)
+        if (text.compare(i, 2, name) == 0) return int64_t(std::min(value * scale * points * point1, 2147483647.0));
+    return 0;
+}
+
+// The width of a special "papersize=width,height" (dvips's), or 0.
+static int64_t paperwidth(const std::string& special)
+{
+    const std::string key = "papersize=";
+    if (special.compare(0, key.size(), key) != 0) return 0;
+    return dimension(special.substr(key.size(), special.find(',') - key.size()));
+}
+
+// The widest page of the file, for a postamble that gives none: the widest
+// paper that a papersize special names, else the furthest right that its
+// pages reach. Characters count half their font's size, as no metrics are
+// read. The pages are only read here; fonts and positions are the walk's
+// own business afterwards.
+static int32_t widestpage()
+{
+    int64_t savepos = filepos;
+    int64_t paper = 0, reach = 0;
+    std::unordered_map<int32_t, int32_t> sizes;   // font sizes by number
+    std::vector<std::array<int64_t, 3>> saved;    // h, w and x of the pushes
+    int32_t size = 0;
+    for (;;) {
+        opcode = skipnops();
+        if (opcode != 139) break;   // post, or a fault the walk will report
+        skip(44);
+        int64_t hh = 0, ww = 0, xx = 0;
+        saved.clear();
+        for (bool page = true; page;) {
+            opcode = int32_t(needbyte());
+            const dvicommand& c = dvicommands[size_t(opcode)];
+            switch (c.group) {
+            case SETCHAR: hh += size / 2; break;
+            case SET: skip(c.width); hh += size / 2; break;
+            case PUT: skip(c.width); reach = std::max(reach, hh + size / 2); break;
+            case SETRULE:
+            case PUTRULE: {
+                skip(4);
+                int32_t width = snum(4);
+                reach = std::max(reach, hh + std::max(width, 0));
+                if (c.group == SETRULE) hh += width;
+                break;
+            }
+            case PUSH:
+                if (saved.size() < size_t(stackmax)) saved.push_back({hh, ww, xx});
+                break;
+            case POP:
+                if (!saved.empty()) {
+                    hh = saved.back()[0], ww = saved.back()[1], xx = saved.back()[2];
+                    saved.pop_back();
+                }
+                break;
+            case RIGHT: hh += snum(c.width); break;
+            case W0: hh += ww; break;
+            case W: ww = snum(c.width); hh += ww; break;
+            case X0: hh += xx; break;
+            case X: xx = snum(c.width); hh += xx; break;
+            case DOWN: case Y: case Z: skip(c.width); break;
+            case NOP: case Y0: case Z0: break;
+            case FNTNUM:
+            case FNT: {
+                int32_t k = c.group == FNT ? num(c.width) : opcode - 171;
+                auto found = sizes.find(k);
+                size = found == sizes.end() ? 0 : found->second;
+                break;
+            }
+            case XXX: {
+                uint32_t length = uint32_t(num(c.width));
+                if (length > 256) {
+                    skip(length);
+                    break;
+                }
+                std::string special;
+                for (uint32_t i = 0; i < length; ++i) special += char(needbyte());
+                paper = std::max(paper, paperwidth(special));
+                break;
+            }
+            case FNTDEF: {
+                int32_t k = num(c.width);
+                skip(4);
+                sizes[k] = snum(4);
+                skip(4);
+                int length = num(1);
+                skip(length + num(1));
+                break;
+            }
+            case DIR:
+                if (!utf8out) badcommand();
+                skip(1);
+                break;
+            case EOP: page = false; break;
+            default: badcommand();
+            }
+            reach = std::max(reach, hh);
+        }
+    }
+    filepos = savepos;
+    return int32_t(std::min<int64_t>(paper > 0 ? paper : reach, INT32_MAX));
+}
+
 void dvimain()
 {
     maketables();
     postamble();
     preamble();
+    if (maxpagewidth <= 0) {
+        maxpagewidth = widestpage();
+        charwidth = int32_t(maxpagewidth / (int64_t(ttywidth) + espace));
+    }
     walkpages();
 }

@@ -330,8 +330,9 @@ static void getargs()
     pager = 1;
     ttywidth = 80;
     espace = 0;
+    // An empty PAGER is as none (POSIX): the shell would run nothing.
     const char* pagerenv = std::getenv("PAGER");
-    path = pagerenv ? pagerenv : "more";
+    path = pagerenv && *pagerenv ? pagerenv : "more";
     if (const char* options = std::getenv("TEXTPAGE")) getenvoptions(options);
 
     bool havename = false;

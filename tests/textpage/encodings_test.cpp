@@ -132,26 +132,26 @@ TEST(TextpageUtf8, EachEncodingFamily)
 TEST(TextpageUtf8, AccentsComposeWithTheirLetters)
 {
     check({
-        {"OT1 dieresis on a", infont("cmr10", accented(127, 'a')), {"-U"}, u8(U"äx\n")},
-        {"OT1 acute on e", infont("cmr10", accented(19, 'e')), {"-U"}, u8(U"éx\n")},
-        {"OT1 caron on z", infont("cmr10", accented(20, 'z')), {"-U"}, u8(U"žx\n")},
-        {"OT1 acute on dotless i", infont("cmr10", [](Dvi& d) { d.setc(19).right(-100).setc(16); }), {"-U"},
+        {"OT1 dieresis on a", cellfont("cmr10", accented(127, 'a')), {"-U"}, u8(U"äx\n")},
+        {"OT1 acute on e", cellfont("cmr10", accented(19, 'e')), {"-U"}, u8(U"éx\n")},
+        {"OT1 caron on z", cellfont("cmr10", accented(20, 'z')), {"-U"}, u8(U"žx\n")},
+        {"OT1 acute on dotless i", cellfont("cmr10", [](Dvi& d) { d.setc(19).right(-100).setc(16); }), {"-U"},
          u8(U"í\n")},
-        {"T1 ring on A", infont("ecrm1000", accented(6, 'A')), {"-U"}, u8(U"Åx\n")},
-        {"no precomposed form: combining mark", infont("ecrm1000", accented(12, 'x')), {"-U"}, u8(U"x\u0328x\n")},
-        {"the accent one column left", infont("cmr10", [](Dvi& d) { d.setc(127).text("ax"); }), {"-U"},
-         u8(U"ä x\n")},
-        {"two columns away: no composition", infont("cmr10", [](Dvi& d) { d.setc(127).right(100).text("a"); }),
+        {"T1 ring on A", cellfont("ecrm1000", accented(6, 'A')), {"-U"}, u8(U"Åx\n")},
+        {"no precomposed form: combining mark", cellfont("ecrm1000", accented(12, 'x')), {"-U"}, u8(U"x\u0328x\n")},
+        {"beside the letter, not over it", cellfont("cmr10", [](Dvi& d) { d.setc(127).text("ax"); }), {"-U"},
+         u8(U"¨ax\n")},
+        {"two columns away: no composition", cellfont("cmr10", [](Dvi& d) { d.setc(127).right(100).text("a"); }),
          {"-U"}, u8(U"¨ a\n")},
-        {"an accent alone", infont("cmr10", codes({127})), {"-U"}, u8(U"¨\n")},
-        {"not a letter", infont("cmr10", accented(127, '1')), {"-U"}, u8(U"¨1x\n")},
-        {"at column -50", infont("cmr10", [](Dvi& d) {
+        {"an accent alone", cellfont("cmr10", codes({127})), {"-U"}, u8(U"¨\n")},
+        {"not a letter", cellfont("cmr10", accented(127, '1')), {"-U"}, u8(U"¨1x\n")},
+        {"at column -50", cellfont("cmr10", [](Dvi& d) {
              d.text("q").push().down(LINEGAP + 1).right(-20000).setc(127).right(-100).text("o").pop();
          }), {"-U"}, std::string(50, ' ') + "q\n" + u8(U"ö\n")},
-        {"at column 151", infont("cmr10", [](Dvi& d) {
+        {"at column 151", cellfont("cmr10", [](Dvi& d) {
              d.text("q").right(15000).setc(127).right(-100).text("o");
          }, WIDE132), {"-U", "-w132"}, "q" + std::string(130, ' ') + "*\n *" + std::string(20, ' ') + u8(U"ö\n")},
-        {"default output unchanged", infont("cmr10", accented(127, 'a')), {}, "\"ax\n"},
+        {"default output unchanged", cellfont("cmr10", accented(127, 'a')), {}, "\"ax\n"},
     });
 }
 

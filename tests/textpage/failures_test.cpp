@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -149,6 +150,58 @@ TEST(TextpageFailures, SignalWhileWriting)
     EXPECT_EQ(readfile(dir.file("out.txt")), old);
 }
 
+// A FIFO named with -o whose reader goes away: a failed write (23) when the
+// caller ignores SIGPIPE, though a standard output's reader that goes is
+// no failure; ended by SIGPIPE when the caller left it at its default.
+TEST(TextpageFailures, FifoWhoseReaderLeaves)
+{
+    TempDir dir;
+    std::string big = dir.file("big.dvi"), fifo = dir.file("fifo");
+    writefile(big, bigdocument(300));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        RunOptions o;
+        o.ignorepipe = ignored;
+        o.args = {"-c", "head -c 10 \"$2\" >/dev/null & exec -a textpage \"$0\" -q -o \"$2\" \"$1\"",
+                  binpath("textpage"), big, fifo};
+        RunResult r = run("/bin/bash", o);
+        EXPECT_EQ(r.status, ignored ? 23 : 128 + SIGPIPE);
+        EXPECT_EQ(r.err, ignored ? "textpage: Cannot write output\n" : "");
+    }
+}
+
+// With -U, combining marks that fall beyond the last column print nothing,
+// and they take no memory: a page of two million needs what a page of as
+// many letters needs. The marks of a Unicode font, and a TeX font's
+// combining glyph (the math vector arrow), which is an accent. The files
+// are all made first: a child's peak memory counts the test's own at the
+// fork.
+TEST(TextpageFailures, MarksBeyondTheLastColumn)
+{
+    TempDir dir;
+    struct {
+        const char* font;
+        uint32_t code;
+    } pages[] = {{"upjisr-h", 'a'}, {"upjisr-h", 0x301}, {"cmmi10", 126}};
+    for (const auto& p : pages) {
+        writefile(dir.file(std::string(p.font) + std::to_string(p.code)), onepage([&](Dvi& d) {
+            d.fntdef(1, p.font).fnt(1).right(20000);
+            for (int i = 0; i < 2000000; ++i) d.setc(p.code);
+        }));
+    }
+    long letters = 0;
+    for (const auto& p : pages) {
+        RunResult r = runtextpage({"-q", "-U", dir.file(std::string(p.font) + std::to_string(p.code))});
+        EXPECT_EQ(r.status, 0) << p.font << ": " << r.err;
+        EXPECT_EQ(r.out, "@\n") << p.font;
+        if (p.code == 'a')
+            letters = r.maxrss;
+        else
+            EXPECT_LT(r.maxrss, letters + (16 << 20)) << p.font << " " << p.code;
+    }
+}
+
 // Runs that meet a limit, a name that cannot exist, or closed standard
 // streams: the output file fails as its own error, or holds the text alone.
 TEST(TextpageFailures, LimitsNamesAndClosedStreams)
@@ -217,6 +270,23 @@ TEST(TextpagePager, QuitEarlyOrNotStartable)
         EXPECT_EQ(r.status, 20);
         EXPECT_NE(r.err.find("textpage: Cannot create pipe to pager\n"), std::string::npos) << r.err;
     }
+}
+
+// PAGER set but empty is as unset (POSIX): the default pager runs.
+TEST(TextpagePager, EmptyPagerIsTheDefault)
+{
+    TempDir dir;
+    std::string doc = dir.file("doc.dvi"), got = dir.file("got");
+    writefile(doc, numberedpages({1}));
+    fs::create_directory(dir.file("bin"));
+    writefile(dir.file("bin/more"), "#!/bin/sh\ncat > '" + got + "'\n");
+    chmod(dir.file("bin/more").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    RunOptions tty{.pty = true};
+    tty.env = {"PAGER=", "PATH=" + dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin")};
+    RunResult r = runtextpage({doc}, tty);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(got), "p1\n");
 }
 
 }  // namespace

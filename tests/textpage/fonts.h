@@ -19,6 +19,17 @@ inline std::string infont(const std::string& name, std::function<void(Dvi&)> pag
     }, u);
 }
 
+// A page in font `name` two cells in size: accents go with letters by
+// their positions, each character counting half its font's size, here one
+// cell, so that a step back of a cell puts a letter under the accent.
+inline std::string cellfont(const std::string& name, std::function<void(Dvi&)> page, int32_t u = PAGEWIDTH)
+{
+    return onepage([&](Dvi& d) {
+        d.fntdef(1, name, "", 1, 200, 200).fnt(1);
+        page(d);
+    }, u);
+}
+
 inline std::function<void(Dvi&)> codes(std::vector<uint32_t> cs)
 {
     return [cs](Dvi& d) {

@@ -44,14 +44,14 @@ TEST(TextpageLanguages, Cyrillic)
         // The lower half as in T1.
         {"T2A larm1000: T1's lower half", infont("larm1000", effects), "effects 173-266", U"effects 173–266"},
         {"T2A labx1000: letters", infont("labx1000", codes({192, 224, 255, 156, 188, 233})), "######", U"АаяЁёй"},
-        {"T2A: an accent on a Latin letter", infont("larm1000", accented(1, 'e')), "e", U"é"},
+        {"T2A: an accent on a Latin letter", cellfont("larm1000", accented(1, 'e')), "e", U"é"},
         {"T2A: palochka, guillemets, numero", infont("larm1000", codes({13, 190, 191, 157})), "#<<>>No", U"Ӏ«»№"},
         {"T2B lbrm1000", infont("lbrm1000", codes({27, 128, 192, 255})), "ff###", U"ffӺАя"},
         {"T2C lcrm1000", infont("lcrm1000", codes({27, 128, 192, 255})), "ff###", U"ffҦАя"},
         // X2 has Cyrillic where ASCII has letters, and no ligatures.
         {"X2 rxrm1000", infont("rxrm1000", codes({65, 97, 73, 192, 21, 27})), "####-", U"ӔӕІА–"},
         {"X2: a letter LaTeX gives no Unicode value", infont("rxrm1000", codes({28})), "#", U"\uFFFD"},
-        {"X2: an accent", infont("rxrm1000", [](Dvi& d) { d.setc(4).right(-100).setc(224); }), "\"#", U"ӓ"},
+        {"X2: an accent", cellfont("rxrm1000", [](Dvi& d) { d.setc(4).right(-100).setc(224); }), "\"#", U"ӓ"},
     });
 }
 
@@ -61,15 +61,15 @@ TEST(TextpageLanguages, LatinScripts)
         // Vietnamese: T5 under vntex's and PostScript fonts' names.
         {"T5 vnr10", infont("vnr10", codes({'V', 'i', 187, 't', 21, 236, 247, 31, 30})), "Viet-oudD", U"Việt–ơưđĐ"},
         {"T5 utmr8v", infont("utmr8v", codes({204, 254, 255})), "Oyy", U"Ơýỹ"},
-        {"T5: an accent", infont("vnr10", accented(1, 'e')), "e", U"é"},
+        {"T5: an accent", cellfont("vnr10", accented(1, 'e')), "e", U"é"},
         // Czech and Polish in Computer Modern's shape: TeX's text layout below 128.
         {"CS csr10", infont("csr10", codes({185, 232, 217, 27, 34, 123})), "scUoe\"-", U"ščŮœ”–"},
         {"CS cstt10", infont("cstt10", codes({185, 32, 'x'})), "s x", U"š␣x"},
-        {"CS: an accent, the last code", infont("csr10", [](Dvi& d) { d.setc(20).right(-100).text("z").setc(255); }),
+        {"CS: an accent, the last code", cellfont("csr10", [](Dvi& d) { d.setc(20).right(-100).text("z").setc(255); }),
          "z\"", U"ž”"},
         {"OT4 plr10", infont("plr10", codes({161, 170, 138, 185, 27, 255})), "alLzoe\"", U"ąłŁźœ„"},
         {"OT4 pltt10", infont("pltt10", codes({177, 13})), "s'", U"ś'"},
-        {"OT4: an accent", infont("plr10", accented(19, 'o')), "o", U"ó"},
+        {"OT4: an accent", cellfont("plr10", accented(19, 'o')), "o", U"ó"},
         // The ae fonts are T1 over Computer Modern.
         {"T1 aer10", infont("aer10", [](Dvi& d) { d.text("di").setc(27).text("erent").right(100).setc('e').setc(30).text("ciency"); }),
          "different efficiency", U"different efficiency"},

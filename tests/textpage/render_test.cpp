@@ -110,6 +110,54 @@ TEST(TextpageRender, HugeRulesEndQuicklyAtTheOverflowColumn)
     }
 }
 
+// A row that runs past column 151 goes on in the overflow column, each
+// character moving h a cell (or, left of column -50, through the whole
+// row); text set after it, on a line of its own, must land where h then
+// stands. Cells are 100 units; "x" goes 5 cells right of the row's end.
+// A rule `width` cells wide from column `start` on a line that a first
+// rule filled from column -50 to 152.
+std::function<void(Dvi&)> overfull(int32_t start, int32_t width)
+{
+    return [=](Dvi& d) { d.right(-5000).setrule(50, 20300).right(start * 100 - 15300).setrule(50, width * 100); };
+}
+
+TEST(TextpageRender, PositionAfterRowsPastTheMargin)
+{
+    struct {
+        const char* name;
+        std::function<void(Dvi&)> row;
+        int32_t end;        // where the row leaves h, in cells
+        int firstcolumn;    // the page's leftmost column
+    } cases[] = {
+        {"a rule 1000 cells wide", [](Dvi& d) { d.setrule(50, 100000); }, 1000, 0},
+        {"a rule from column 100", [](Dvi& d) { d.right(10000).setrule(50, 100000); }, 1100, 5},
+        {"a rule over full cells", [](Dvi& d) { d.text("abc").right(-300).setrule(50, 30000); }, 300, 0},
+        {"a rule of a fraction of a cell more", [](Dvi& d) { d.setrule(50, 100050); }, 1001, 0},
+        {"300 characters", [](Dvi& d) { d.text(std::string(300, 'a')); }, 300, 0},
+        // Left of column -50 each character walks the row, which ends past
+        // the rule's own end: the last one starts short of it.
+        {"a rule 2000 cells left of the origin", [](Dvi& d) { d.right(-200000).setrule(50, 25000); }, -1747, -50},
+        {"a wider one further left", [](Dvi& d) { d.right(-500000).setrule(50, 432100); }, -629, -50},
+        {"reaching right of the origin", [](Dvi& d) { d.right(-100000).setrule(50, 123400); }, 234, -50},
+        // On a line full from column -50 to 152, every character lands in
+        // the overflow column, from the left through the whole row.
+        {"a full line, from column -100", overfull(-100, 213), 153, -50},
+        {"a full line, from column -300", overfull(-300, 250), 106, -50},
+        {"a full line, from column -1000", overfull(-1000, 2000), 1000, -50},
+        {"a full line, from column -5000", overfull(-5000, 3000), -1955, -50},
+    };
+    for (const auto& c : cases) {
+        std::string dvi = onepage([&](Dvi& d) {
+            c.row(d);
+            d.down(2 * LINEGAP).right((5 - c.end) * 100).text("x");
+        });
+        RunResult r = render(dvi);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        size_t last = r.out.rfind('\n', r.out.size() - 2);
+        EXPECT_EQ(r.out.substr(last + 1), std::string(size_t(5 - c.firstcolumn), ' ') + "x\n") << c.name;
+    }
+}
+
 TEST(TextpageRender, CharactersBeyondTheColumns)
 {
     checkpages({
@@ -121,7 +169,36 @@ TEST(TextpageRender, CharactersBeyondTheColumns)
         {"left of -50 lands in -50", [](Dvi& d) {
              d.text("a").push().down(LINEGAP + 1).right(-10000).text("x").pop();
          }, {}, std::string(50, ' ') + "a\nx\n"},
+        // Column 0 reaches from -100 to 100: a word set across the origin
+        // has its third letter pushed on, and h with it.
+        {"a word across the origin", [](Dvi& d) {
+             d.setrule(0, -150).text("abcd").push().down(LINEGAP + 1).text("x").pop();
+         }, {}, "abcd\n    x\n"},
+        {"a word into column 152", [](Dvi& d) {
+             d.right(14900).text("abcde").push().down(LINEGAP + 1).right(-400).text("x").pop();
+         }, {}, "abc@\n x\n"},
     });
+}
+
+TEST(TextpageRender, CommandsAcrossTheReadingWindow)
+{
+    // The file is read in pieces of 64 KiB. A special fills the first piece
+    // up to a few bytes before its end, so that a run of letters with a
+    // ligature, a number and a move cross into the next piece at each byte
+    // in turn.
+    for (size_t before = 1; before <= 12; ++before) {
+        Dvi d = startdvi();
+        d.bop(1);
+        size_t special = 65536 - before - d.b.size() - 3;   // xxx2 and its length
+        d.xxx(std::string(special, 's'), 2).text("a").setc(12).text("c").right(200, 4).text("de").w(-300, 3).text("f");
+        d.eop();
+        std::string dvi = enddvi(d);
+        for (const char* mode : {"-w80", "-U"}) {
+            RunResult r = render(dvi, {mode});
+            EXPECT_EQ(r.status, 0) << before << mode << ": " << r.err;
+            EXPECT_EQ(r.out, "afic fde\n") << before << mode;
+        }
+    }
 }
 
 TEST(TextpageRender, CodesThroughTheFontTables)

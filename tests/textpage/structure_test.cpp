@@ -184,6 +184,54 @@ TEST(TextpageStructure, CellWidthMustBePositive)
     EXPECT_EQ(r.err, cellwidth);
 }
 
+// A postamble that gives no widest page (beamer's gives 0): the file's
+// own papersize special tells it, else how far right the pages reach,
+// characters counting half their font's size. "a", 10 pt of space, "b":
+// ten blank cells between them when a cell is 1 pt wide.
+TEST(TextpageStructure, WidestPageFromTheFile)
+{
+    const int32_t pt = SP_PT;
+    auto apart = [](Dvi& d) { d.text("a").right(10 * SP_PT).text("b"); };
+    const std::string tenapart = "a          b\n";
+    auto special = [&](const std::string& s) {
+        return [=](Dvi& d) {
+            d.xxx(s);
+            apart(d);
+        };
+    };
+    Dvi twopages = startdvi();
+    twopages.bop(1).xxx("papersize=40pt,1pt").text("a").eop();
+    twopages.bop(2).xxx("papersize=80pt,1pt").push().right(5000 * pt).pop();
+    apart(twopages);
+    twopages.eop();
+    std::string widestpaper = enddvi(twopages, 0);
+    // Eight characters of a 20 pt font reach 80 pt; an undefined font's none.
+    Dvi fontsize = startdvi();
+    fontsize.bop(1).fntdef(1, "cmr10", "", 1, 20 * pt, 20 * pt).fnt(1).push().text("abcdefgh").pop();
+    fontsize.fnt(2).down(2 * LINEGAP);
+    apart(fontsize);
+    fontsize.eop();
+    std::string cellwidth = msg("Width of a character cell is not positive\n");
+    checkfiles({
+        {"a papersize special in points", onepage(special("papersize=80pt,100pt"), 0), {}, 0, "", tenapart},
+        {"in millimetres, A4 at 80 columns of 7.47 pt",
+         onepage([](Dvi& d) { d.xxx("papersize=210mm,297mm").text("a").right(10 * 489478).text("b"); }, 0), {}, 0,
+         "", tenapart},
+        {"the widest of the papers, not the pages' reach", widestpaper, {"-p2"}, 0, "", tenapart},
+        {"with -w40 a cell is 2 pt", onepage(special("papersize=80pt,100pt"), 0), {"-w40"}, 0, "", "a     b\n"},
+        {"no special: the reach of a movement",
+         onepage([&](Dvi& d) { d.push().right(80 * pt).pop(); apart(d); }, 0), {}, 0, "", tenapart},
+        {"the reach of a rule, below a negative widest page",
+         onepage([&](Dvi& d) { d.putrule(1, 80 * pt).down(2 * LINEGAP); apart(d); }, -5), {}, 0, "",
+         std::string(80, '_') + "\n\n" + tenapart},
+        {"characters count half their font's size", enddvi(fontsize, 0), {}, 0, "", "abcdefgh\n\n" + tenapart},
+        {"nothing reaches right, a special of another kind",
+         onepage([](Dvi& d) { d.xxx("papersize").text("a"); }, 0), {}, 22, cellwidth},
+        {"nothing reaches right, a paper of no width",
+         onepage([](Dvi& d) { d.xxx("papersize=0pt,10pt").text("a"); }, 0), {}, 22, cellwidth},
+    });
+}
+
 // The numbers of the pages printed, in output order.
 std::vector<int> printed(const std::string& out)
 {
