@@ -873,16 +873,6 @@ static void unicodechar(uint32_t code)
     for (int i = 0; i < e.len; ++i) outchar(encpool[e.at + i] | (e.accent ? ACCENT : 0));
 }
 
-// The next byte of the window if it is a set_char command, taking it; -1
-// for any other, and at the window's end.
-static inline int nextsetchar()
-{
-    uint64_t i = uint64_t(filepos - bufstart);
-    if (i >= uint64_t(buflen) || inbuf[i] >= 128) return -1;
-    ++filepos;
-    return inbuf[i];
-}
-
 // A run of set_char commands in the default output, taken together: they
 // all go on the line the first one finds, since v stays where it is.
 // Characters of one printable byte into blank cells, one after another,
@@ -923,6 +913,62 @@ static void setrun(uint32_t code)
             if (code == NOCODE) break;
         }
         outtext(table[code]);
+        if (i >= end || inbuf[i] >= 128) break;
+        code = inbuf[i++];
+    }
+    filepos = bufstart + int64_t(i);
+}
+
+// A code point of a font's table that outunicode places as one column,
+// taking no accent: printable ASCII and Latin, most of any text.
+static bool plainunicode(char32_t u)
+{
+    return u - 32 < 95 || u - 160 < 0x300 - 160;
+}
+
+// A run of set_char commands with -U, taken together as setrun does: while
+// no accent is held, plain characters of the font's table into blank
+// cells, one after another, are stored here; any other goes the general
+// way, through unicodechar.
+static void unicoderun(uint32_t code)
+{
+    constexpr uint32_t NOCODE = 256;   // the run has ended
+    const int32_t cw = charwidth;
+    const bool stretches = int64_t(cw) * (MAXCOL + 2) <= INT32_MAX;
+    const uint64_t end = uint64_t(buflen);
+    uint64_t i = uint64_t(filepos - bufstart);   // the byte after the run's code
+    for (;;) {
+        // The line is looked for only for a character that goes on it: one
+        // with no text makes none.
+        if (stretches && h >= 0 && !nheld && unicodefont && plainunicode((*unicodefont)[code])) {
+            const unicodecodes& table = *unicodefont;
+            textline* line = lineforv();
+            char32_t* const from = &line->cell(column(h));
+            char32_t* const stop = &line->cell(MAXCOL);
+            char32_t* cell = from;
+            for (;;) {
+                char32_t u = table[code];
+                if (!plainunicode(u) || cell == stop || *cell != U' ') break;
+                *cell++ = u;
+                charat = realh;
+                realh = plus(realh, halfsize);
+                if (i >= end || inbuf[i] >= 128) {
+                    code = NOCODE;
+                    break;
+                }
+                code = inbuf[i++];
+            }
+            if (cell != from) {
+                int first = int(from - line->text) + MINCOL, last = int(cell - line->text) + MINCOL - 1;
+                usecolumns(line, first, last);
+                h += int32_t(cell - from) * cw;
+                placedcolumn = last;
+                lastplaced = {line, last, v, charat};
+                firstofchar = false;
+            }
+            if (code == NOCODE) break;
+        }
+        unicodechar(code);
         if (i >= end || inbuf[i] >= 128) break;
         code = inbuf[i++];
     }
@@ -1066,12 +1112,10 @@ static void dopage()
     for (;;) {
         opcode = int32_t(needbyte());
         if (opcode < 128) {
-            if (utf8out) {
-                // The set_char commands that follow, without a dispatch each.
-                for (int code = opcode; code >= 0; code = nextsetchar()) unicodechar(uint32_t(code));
-            } else {
+            if (utf8out)
+                unicoderun(uint32_t(opcode));
+            else
                 setrun(uint32_t(opcode));
-            }
             continue;
         }
         int width = dvicommands[size_t(opcode)].width;
