@@ -245,6 +245,17 @@ using unicodecodes = std::array<char32_t, 256>;
 static std::array<unicodecodes, NENCODINGS> unicodetables;
 static const unicodecodes* unicodefont = &unicodetables[OT1];   // the current font's; none for
                                                                  // upTeX's and symbol fonts by name
+// The same tables with only the codes that unicoderun stores itself, and
+// the current font's, as unicodefont.
+static std::array<unicodecodes, NENCODINGS> plaintables;
+static const unicodecodes* plainfont = &plaintables[OT1];
+
+// A code point of a font's table that outunicode places as one column,
+// taking no accent: printable ASCII and Latin, most of any text.
+static bool plainunicode(char32_t u)
+{
+    return u - 32 < 95 || u - 160 < 0x300 - 160;
+}
 
 static void makeenctexts(encoding e);
 static void makeunicodetexts();
@@ -292,6 +303,7 @@ static void setfont(int32_t k)
               : asciitables[currentfont.enc] ? &enctexts[size_t(currentfont.enc)] : &normtable;
     bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
     unicodefont = bytable ? &unicodetables[size_t(currentfont.enc)] : nullptr;
+    plainfont = bytable ? &plaintables[size_t(currentfont.enc)] : nullptr;
 }
 
 // ---- The text page buffer ------------------------------------------------
@@ -825,6 +837,7 @@ static void maketables()
         for (size_t c = 0; c < 256; ++c) {
             const encchar& ch = enctables[e].chars[c];
             unicodetables[e][c] = ch.len == 1 ? encpool[ch.at] | (ch.accent ? ACCENT : 0) : 0;
+            plaintables[e][c] = plainunicode(unicodetables[e][c]) ? unicodetables[e][c] : 0;
             if (ch.accent && ch.len == 1 && !combiningof(encpool[ch.at]))
                 accentmarks.emplace_back(encpool[ch.at], ch.accent);
         }
@@ -919,13 +932,6 @@ static void setrun(uint32_t code)
     filepos = bufstart + int64_t(i);
 }
 
-// A code point of a font's table that outunicode places as one column,
-// taking no accent: printable ASCII and Latin, most of any text.
-static bool plainunicode(char32_t u)
-{
-    return u - 32 < 95 || u - 160 < 0x300 - 160;
-}
-
 // A run of set_char commands with -U, taken together as setrun does: while
 // no accent is held, plain characters of the font's table into blank
 // cells, one after another, are stored here; any other goes the general
@@ -940,15 +946,15 @@ static void unicoderun(uint32_t code)
     for (;;) {
         // The line is looked for only for a character that goes on it: one
         // with no text makes none.
-        if (stretches && h >= 0 && !nheld && unicodefont && plainunicode((*unicodefont)[code])) {
-            const unicodecodes& table = *unicodefont;
+        if (stretches && h >= 0 && !nheld && plainfont && (*plainfont)[code]) {
+            const unicodecodes& table = *plainfont;
             textline* line = lineforv();
             char32_t* const from = &line->cell(column(h));
             char32_t* const stop = &line->cell(MAXCOL);
             char32_t* cell = from;
             for (;;) {
                 char32_t u = table[code];
-                if (!plainunicode(u) || cell == stop || *cell != U' ') break;
+                if (!u || cell == stop || *cell != U' ') break;
                 *cell++ = u;
                 charat = realh;
                 realh = plus(realh, halfsize);
@@ -1230,6 +1236,27 @@ static char* putcell(char* out, char32_t cell)
     return out;
 }
 
+// Cells of the -U output; eight of printable ASCII, most of any text, are
+// copied as the default output's are.
+static char* unicodecells(char* out, const char32_t* cells, int count)
+{
+    int i = 0;
+    while (i < count) {
+        if (i + 8 <= count) {
+            char32_t over = 0;   // above 95 when a cell is not printable ASCII
+            for (int k = 0; k < 8; ++k) over = std::max<char32_t>(over, cells[i + k] - 32);
+            if (over < 96) {
+                for (int k = 0; k < 8; ++k) out[k] = char(cells[i + k]);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        out = putcell(out, cells[i++]);
+    }
+    return out;
+}
+
 // Cells of the default output, one byte each; eight at a time, which the
 // compiler turns into a few vector instructions.
 static char* narrowcells(char* __restrict out, const char32_t* __restrict cells, int count)
@@ -1265,7 +1292,7 @@ static void putcells(const char32_t* cells, int count)
     }
     if (count <= ttywidth) {
         if (utf8out) {
-            for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
+            out = unicodecells(out, cells, count);
         } else {
             for (int i = 0; i < count; ++i) {
                 *out = char(cells[i]);
