@@ -956,8 +956,6 @@ static void unicoderun(uint32_t code)
                 char32_t u = table[code];
                 if (!u || cell == stop || *cell != U' ') break;
                 *cell++ = u;
-                charat = realh;
-                realh = plus(realh, halfsize);
                 if (i >= end || inbuf[i] >= 128) {
                     code = NOCODE;
                     break;
@@ -968,6 +966,9 @@ static void unicoderun(uint32_t code)
                 int first = int(from - line->text) + MINCOL, last = int(cell - line->text) + MINCOL - 1;
                 usecolumns(line, first, last);
                 h += int32_t(cell - from) * cw;
+                // Each character counts halfsize of realh.
+                charat = plus(realh, int64_t(cell - from - 1) * halfsize);
+                realh = plus(charat, halfsize);
                 placedcolumn = last;
                 lastplaced = {line, last, v, charat};
                 firstofchar = false;
@@ -1236,23 +1237,16 @@ static char* putcell(char* out, char32_t cell)
     return out;
 }
 
-// Cells of the -U output; eight of printable ASCII, most of any text, are
-// copied as the default output's are.
+// Cells of the -U output: printable ASCII, most of any text, a byte each
+// without a call.
 static char* unicodecells(char* out, const char32_t* cells, int count)
 {
-    int i = 0;
-    while (i < count) {
-        if (i + 8 <= count) {
-            char32_t over = 0;   // above 95 when a cell is not printable ASCII
-            for (int k = 0; k < 8; ++k) over = std::max<char32_t>(over, cells[i + k] - 32);
-            if (over < 96) {
-                for (int k = 0; k < 8; ++k) out[k] = char(cells[i + k]);
-                out += 8;
-                i += 8;
-                continue;
-            }
-        }
-        out = putcell(out, cells[i++]);
+    for (int i = 0; i < count; ++i) {
+        char32_t cell = cells[i];
+        if (cell - 32 < 96)
+            *out++ = char(cell);
+        else
+            out = putcell(out, cell);
     }
     return out;
 }
