@@ -245,6 +245,17 @@ using unicodecodes = std::array<char32_t, 256>;
 static std::array<unicodecodes, NENCODINGS> unicodetables;
 static const unicodecodes* unicodefont = &unicodetables[OT1];   // the current font's; none for
                                                                  // upTeX's and symbol fonts by name
+// The same tables with only the codes that unicoderun stores itself, and
+// the current font's, as unicodefont.
+static std::array<unicodecodes, NENCODINGS> plaintables;
+static const unicodecodes* plainfont = &plaintables[OT1];
+
+// A code point of a font's table that outunicode places as one column,
+// taking no accent: printable ASCII and Latin, most of any text.
+static bool plainunicode(char32_t u)
+{
+    return u - 32 < 95 || u - 160 < 0x300 - 160;
+}
 
 static void makeenctexts(encoding e);
 static void makeunicodetexts();
@@ -292,6 +303,7 @@ static void setfont(int32_t k)
               : asciitables[currentfont.enc] ? &enctexts[size_t(currentfont.enc)] : &normtable;
     bool bytable = !currentfont.unicode && (!symbolfont || currentfont.enc == OMS);
     unicodefont = bytable ? &unicodetables[size_t(currentfont.enc)] : nullptr;
+    plainfont = bytable ? &plaintables[size_t(currentfont.enc)] : nullptr;
 }
 
 // ---- The text page buffer ------------------------------------------------
@@ -825,6 +837,7 @@ static void maketables()
         for (size_t c = 0; c < 256; ++c) {
             const encchar& ch = enctables[e].chars[c];
             unicodetables[e][c] = ch.len == 1 ? encpool[ch.at] | (ch.accent ? ACCENT : 0) : 0;
+            plaintables[e][c] = plainunicode(unicodetables[e][c]) ? unicodetables[e][c] : 0;
             if (ch.accent && ch.len == 1 && !combiningof(encpool[ch.at]))
                 accentmarks.emplace_back(encpool[ch.at], ch.accent);
         }
@@ -873,16 +886,6 @@ static void unicodechar(uint32_t code)
     for (int i = 0; i < e.len; ++i) outchar(encpool[e.at + i] | (e.accent ? ACCENT : 0));
 }
 
-// The next byte of the window if it is a set_char command, taking it; -1
-// for any other, and at the window's end.
-static inline int nextsetchar()
-{
-    uint64_t i = uint64_t(filepos - bufstart);
-    if (i >= uint64_t(buflen) || inbuf[i] >= 128) return -1;
-    ++filepos;
-    return inbuf[i];
-}
-
 // A run of set_char commands in the default output, taken together: they
 // all go on the line the first one finds, since v stays where it is.
 // Characters of one printable byte into blank cells, one after another,
@@ -923,6 +926,56 @@ static void setrun(uint32_t code)
             if (code == NOCODE) break;
         }
         outtext(table[code]);
+        if (i >= end || inbuf[i] >= 128) break;
+        code = inbuf[i++];
+    }
+    filepos = bufstart + int64_t(i);
+}
+
+// A run of set_char commands with -U, taken together as setrun does: while
+// no accent is held, plain characters of the font's table into blank
+// cells, one after another, are stored here; any other goes the general
+// way, through unicodechar.
+static void unicoderun(uint32_t code)
+{
+    constexpr uint32_t NOCODE = 256;   // the run has ended
+    const int32_t cw = charwidth;
+    const bool stretches = int64_t(cw) * (MAXCOL + 2) <= INT32_MAX;
+    const uint64_t end = uint64_t(buflen);
+    uint64_t i = uint64_t(filepos - bufstart);   // the byte after the run's code
+    for (;;) {
+        // The line is looked for only for a character that goes on it: one
+        // with no text makes none.
+        if (stretches && h >= 0 && !nheld && plainfont && (*plainfont)[code]) {
+            const unicodecodes& table = *plainfont;
+            textline* line = lineforv();
+            char32_t* const from = &line->cell(column(h));
+            char32_t* const stop = &line->cell(MAXCOL);
+            char32_t* cell = from;
+            for (;;) {
+                char32_t u = table[code];
+                if (!u || cell == stop || *cell != U' ') break;
+                *cell++ = u;
+                if (i >= end || inbuf[i] >= 128) {
+                    code = NOCODE;
+                    break;
+                }
+                code = inbuf[i++];
+            }
+            if (cell != from) {
+                int first = int(from - line->text) + MINCOL, last = int(cell - line->text) + MINCOL - 1;
+                usecolumns(line, first, last);
+                h += int32_t(cell - from) * cw;
+                // Each character counts halfsize of realh.
+                charat = plus(realh, int64_t(cell - from - 1) * halfsize);
+                realh = plus(charat, halfsize);
+                placedcolumn = last;
+                lastplaced = {line, last, v, charat};
+                firstofchar = false;
+            }
+            if (code == NOCODE) break;
+        }
+        unicodechar(code);
         if (i >= end || inbuf[i] >= 128) break;
         code = inbuf[i++];
     }
@@ -1066,12 +1119,10 @@ static void dopage()
     for (;;) {
         opcode = int32_t(needbyte());
         if (opcode < 128) {
-            if (utf8out) {
-                // The set_char commands that follow, without a dispatch each.
-                for (int code = opcode; code >= 0; code = nextsetchar()) unicodechar(uint32_t(code));
-            } else {
+            if (utf8out)
+                unicoderun(uint32_t(opcode));
+            else
                 setrun(uint32_t(opcode));
-            }
             continue;
         }
         int width = dvicommands[size_t(opcode)].width;
@@ -1186,6 +1237,20 @@ static char* putcell(char* out, char32_t cell)
     return out;
 }
 
+// Cells of the -U output: printable ASCII, most of any text, a byte each
+// without a call.
+static char* unicodecells(char* out, const char32_t* cells, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        char32_t cell = cells[i];
+        if (cell - 32 < 96)
+            *out++ = char(cell);
+        else
+            out = putcell(out, cell);
+    }
+    return out;
+}
+
 // Cells of the default output, one byte each; eight at a time, which the
 // compiler turns into a few vector instructions.
 static char* narrowcells(char* __restrict out, const char32_t* __restrict cells, int count)
@@ -1221,7 +1286,7 @@ static void putcells(const char32_t* cells, int count)
     }
     if (count <= ttywidth) {
         if (utf8out) {
-            for (int i = 0; i < count; ++i) out = putcell(out, cells[i]);
+            out = unicodecells(out, cells, count);
         } else {
             for (int i = 0; i < count; ++i) {
                 *out = char(cells[i]);

@@ -177,6 +177,17 @@ TEST(TextpageRender, CharactersBeyondTheColumns)
         {"a word into column 152", [](Dvi& d) {
              d.right(14900).text("abcde").push().down(LINEGAP + 1).right(-400).text("x").pop();
          }, {}, "abc@\n x\n"},
+        // -U stores a word's letters together while the cells are blank and
+        // the columns follow h; each edge hands the rest to the general way.
+        {"-U: a word into column 152", [](Dvi& d) {
+             d.right(14900).text("abcde").push().down(LINEGAP + 1).right(-400).text("x").pop();
+         }, {"-U"}, "abc@\n x\n"},
+        {"-U: a word across the origin", [](Dvi& d) {
+             d.setrule(0, -150).text("abcd").push().down(LINEGAP + 1).text("x").pop();
+         }, {"-U"}, "abcd\n    x\n"},
+        {"-U: a word onto letters set before", [](Dvi& d) {
+             d.push().right(200).text("xy").pop().text("abcd").push().down(LINEGAP + 1).text("z").pop();
+         }, {"-U"}, "abxycd\n      z\n"},
     });
 }
 
