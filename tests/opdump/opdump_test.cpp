@@ -219,7 +219,9 @@ TEST(OpdumpListing, ManyFontNumbersOfAnySize)
         numbers.push_back(1000 + i);          // close together
     }
     Dvi d;
-    for (uint32_t k : numbers) d.fntdef(k, "f" + std::to_string(k), "", 4);
+    // Appended, not "f" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal put in front of a temporary string.
+    for (uint32_t k : numbers) d.fntdef(k, std::string("f").append(std::to_string(k)), "", 4);
     d.fntdef(numbers[7], "again", "", 4);
     for (uint32_t k : numbers) d.op(238, k, 4);
     d.op(238, 999, 4);
