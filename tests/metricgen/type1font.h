@@ -87,7 +87,7 @@ inline std::string t1encrypt(const std::string& plain, uint16_t r)
     std::string out;
     for (unsigned char p : std::string(4, '\0') + plain) {
         unsigned char c = p ^ (r >> 8);
-        r = uint16_t((c + r) * 52845 + 22719);
+        r = uint16_t((uint32_t(c) + r) * 52845u + 22719u);   // modulo 2^16, never a signed overflow
         out += char(c);
     }
     return out;
@@ -99,7 +99,7 @@ inline std::string t1decrypt(const std::string& cipher, uint16_t r)
     std::string out;
     for (unsigned char c : cipher) {
         out += char(c ^ (r >> 8));
-        r = uint16_t((c + r) * 52845 + 22719);
+        r = uint16_t((uint32_t(c) + r) * 52845u + 22719u);   // modulo 2^16, never a signed overflow
     }
     return out;
 }
