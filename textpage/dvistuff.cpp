@@ -919,8 +919,7 @@ static void setrun(uint32_t code)
             }
             if (cell != from) {
                 int first = int(from - line->text) + MINCOL, last = int(cell - line->text) + MINCOL - 1;
-                line->lastcolumn = std::max(line->lastcolumn, last);
-                firstcolumn = std::min(firstcolumn, first);
+                usecolumns(line, first, last);
                 h += int32_t(cell - from) * cw;
             }
             if (code == NOCODE) break;
